@@ -18,6 +18,9 @@ struct AppState {
     std::shared_ptr<std::atomic<bool>> cancel_flag = std::make_shared<std::atomic<bool>>(false);
 };
 
+// The state the setup hook registers: both tools located once, the cancel flag false.
+AppState make_app_state();
+
 // Delivers a back-end event to every listener of the page, in the order emitted, from any thread.
 class EventSink {
 public:
