@@ -6,15 +6,21 @@ import { useGeneration } from './hooks/useGeneration';
 import { useProject } from './hooks/useProject';
 import { commands } from './lib/bridge';
 import type { ClipEntry, CompletePayload } from './types';
-// [page2] imports: useOnboarding, DemoBanner, GenerateBar, GenerationErrorsDialog, SettingsDialog,
-// ClipPreviewDialog, exportRecordsCsv.
+import { ClipPreviewDialog } from './components/ClipPreviewDialog';
+import { DemoBanner } from './components/DemoBanner';
+import { GenerateBar } from './components/GenerateBar';
+import { GenerationErrorsDialog } from './components/GenerationErrorsDialog';
+import { SettingsDialog } from './components/SettingsDialog';
+import { useAutoDemoLoad, useOnboarding } from './hooks/useOnboarding';
+import { exportRecordsCsv } from './lib/csv';
 
 export default function App() {
   const project = useProject();
   const generation = useGeneration();
-  // [page2] const onboarding = useOnboarding(project.setSections, project.setSettings, project.setProjectName);
+  const onboarding = useOnboarding(project.setSections, project.setSettings, project.setProjectName);
 
   const { projectName, sections, settings, combinationCount } = project;
+  useAutoDemoLoad(onboarding, sections.length);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [previewTarget, setPreviewTarget] = useState<ClipEntry | null>(null);
   const [ffmpegVersion, setFfmpegVersion] = useState('');
@@ -42,21 +48,19 @@ export default function App() {
     const result = generation.result;
     if (result !== null && result !== lastResult.current) {
       if (result.failed_count > 0) setErrorsOpen(true);
-      // [page2] if (onboarding.isDemoProject && result.total_generated > 0) onboarding.markDemoGenerated();
+      if (onboarding.isDemoProject && result.total_generated > 0) onboarding.markDemoGenerated();
     }
     lastResult.current = result;
   }, [generation.result]);
 
   const handleLoad = useCallback(async () => {
-    // [page2] const wasDemo = onboarding.isDemoProject;
-    await project.loadProject();
-    // [page2] if (wasDemo) onboarding.markOwnProjectStarted();
-  }, [project.loadProject]);
+    await onboarding.loadWithOnboarding(project.loadProject);
+  }, [project.loadProject, onboarding.loadWithOnboarding]);
 
   const handlePlannedCsv = useCallback(async () => {
     const records = generation.buildPreGenerationRecords(sections, settings);
     if (records.length === 0) return;
-    // [page2] await exportRecordsCsv(records, projectName);
+    await exportRecordsCsv(records, projectName);
   }, [generation.buildPreGenerationRecords, sections, settings, projectName]);
 
   const handleGenerate = useCallback(() => {
@@ -84,9 +88,6 @@ export default function App() {
     [previewTarget, project.updateClipTrim],
   );
 
-  // [page2] drop this line once the slots below are filled.
-  void [canGenerate, hasMismatchedClips, settingsOpen, errorsOpen, handleGenerate, handleSaveTrim];
-
   return (
     <div className="flex h-full flex-col overflow-hidden bg-background text-foreground">
       <HeaderBar
@@ -100,7 +101,7 @@ export default function App() {
         badge={<FfmpegBadge version={ffmpegVersion} />}
       />
 
-      {/* [page2] demo banner: {onboarding.showDemoBanner && <DemoBanner />} */}
+      {onboarding.showDemoBanner && <DemoBanner />}
 
       <Board
         sections={sections}
@@ -112,22 +113,47 @@ export default function App() {
         onReorderSections={project.reorderSections}
         onReorderClips={project.reorderClips}
         onAddSection={project.addSection}
-        showAddSectionTooltip={false /* [page2] onboarding.showAddSectionTooltip */}
-        onAddSectionTooltipDismiss={() => {} /* [page2] onboarding.markAddSectionTooltipShown */}
+        showAddSectionTooltip={onboarding.showAddSectionTooltip}
+        onAddSectionTooltipDismiss={onboarding.markAddSectionTooltipShown}
       />
 
-      {/* [page2] generate bar: <GenerateBar combinationCount={combinationCount} canGenerate={canGenerate}
-            status={generation.status} progress={generation.progress} result={generation.result}
-            error={generation.error} onGenerate={handleGenerate} onCancel={generation.cancel}
-            onReset={generation.reset} onExportCsv={...exportRecordsCsv(result.records, projectName)} /> */}
+      <GenerateBar
+        combinationCount={combinationCount}
+        canGenerate={canGenerate}
+        status={generation.status}
+        progress={generation.progress}
+        result={generation.result}
+        error={generation.error}
+        onGenerate={handleGenerate}
+        onCancel={() => void generation.cancel()}
+        onReset={generation.reset}
+        onExportCsv={() => {
+          const records = generation.result?.records ?? [];
+          if (records.length > 0) void exportRecordsCsv(records, projectName);
+        }}
+      />
 
-      {/* [page2] dialogs:
-          <SettingsDialog open={settingsOpen} onOpenChange={setSettingsOpen} settings={settings}
-            onSettingsChange={project.setSettings} hasMismatchedClips={hasMismatchedClips} />
-          <ClipPreviewDialog clip={previewTarget} open={previewTarget !== null}
-            onOpenChange={(open) => { if (!open) setPreviewTarget(null); }} onSaveTrim={handleSaveTrim} />
-          <GenerationErrorsDialog open={errorsOpen} onOpenChange={setErrorsOpen}
-            result={generation.result} ffmpegVersion={ffmpegVersion} /> */}
+      <SettingsDialog
+        open={settingsOpen}
+        onOpenChange={setSettingsOpen}
+        settings={settings}
+        onSettingsChange={project.setSettings}
+        hasMismatchedClips={hasMismatchedClips}
+      />
+      <ClipPreviewDialog
+        clip={previewTarget}
+        open={previewTarget !== null}
+        onOpenChange={(open) => {
+          if (!open) setPreviewTarget(null);
+        }}
+        onSaveTrim={handleSaveTrim}
+      />
+      <GenerationErrorsDialog
+        open={errorsOpen}
+        onOpenChange={setErrorsOpen}
+        result={generation.result}
+        ffmpegVersion={ffmpegVersion}
+      />
     </div>
   );
 }

@@ -7,7 +7,11 @@ import { defaultOnboardingState, type OnboardingState } from '../types';
  * The four onboarding flags, the demo loader and the marks. The flags live in the back end;
  * every change is kept at once and then saved whole.
  */
-export function useOnboarding(target: DemoTarget) {
+export function useOnboarding(
+  setSections: DemoTarget['setSections'],
+  setSettings: DemoTarget['setSettings'],
+  setProjectName: DemoTarget['setProjectName'],
+) {
   const [state, setState] = useState<OnboardingState>(defaultOnboardingState);
   const [loaded, setLoaded] = useState(false);
   const [demoLoading, setDemoLoading] = useState(false);
@@ -17,8 +21,8 @@ export function useOnboarding(target: DemoTarget) {
   const demoLoadingRef = useRef(false);
   // Set when the user loads a project while the demo is still being built.
   const projectLoadedRef = useRef(false);
-  const targetRef = useRef(target);
-  targetRef.current = target;
+  const targetRef = useRef<DemoTarget>({ setSections, setSettings, setProjectName });
+  targetRef.current = { setSections, setSettings, setProjectName };
 
   useEffect(() => {
     let live = true;
