@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "commands/csv_export.h"
+#include "commands/generate.h"
+#include "commands/onboarding.h"
+#include "commands/project.h"
+
 namespace montavo {
 
 void TaskRunner::spawn(std::function<void()> task) {
@@ -43,6 +48,25 @@ const std::vector<Row>& command_table() {
             cancel_generation(b.state);
             return Result<void>{};
         }),
+        task_row("generate_combinations", [](const Bridge& b, GenerateConfig config) {
+            return commands::generate_combinations(b.app, b.state, std::move(config));
+        }, "config"),
+        sync_row("save_project", [](const Bridge&, std::string path, ProjectFile project) {
+            return commands::save_project(path, project);
+        }, "path", "project"),
+        sync_row("load_project", [](const Bridge&, std::string path) { return commands::load_project(path); }, "path"),
+        sync_row("open_in_finder", [](const Bridge&, std::string path) { return commands::open_in_finder(path); }, "path"),
+        sync_row("export_csv", [](const Bridge&, std::vector<CombinationRecord> records, std::string output_path) {
+            return commands::export_csv(records, output_path);
+        }, "records", "outputPath"),
+        sync_row("read_onboarding_state", [](const Bridge& b) { return commands::read_onboarding_state(b.app); }),
+        sync_row("save_onboarding_state", [](const Bridge& b, OnboardingState state) {
+            return commands::save_onboarding_state(b.app, state);
+        }, "state"),
+        sync_row("get_demo_clip_path", [](const Bridge& b, std::string filename) {
+            return commands::get_demo_clip_path(b.app, filename);
+        }, "filename"),
+        sync_row("get_temp_output_dir", [](const Bridge&) { return commands::get_temp_output_dir(); }),
     };
     return table;
 }
