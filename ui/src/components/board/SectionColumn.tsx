@@ -92,12 +92,7 @@ export function SectionColumn({ section, onRename, onRemove, onAddClips, onRemov
             <Button size="icon-sm" aria-label="Rename section" onClick={startEditing}>
               <Pencil className="h-3.5 w-3.5" />
             </Button>
-            <Button
-              size="icon-sm"
-              aria-label="Delete section"
-              onClick={onRemove}
-              className="text-destructive hover:bg-destructive/10 hover:text-destructive"
-            >
+            <Button variant="ghost-destructive" size="icon-sm" aria-label="Delete section" onClick={onRemove}>
               <Trash2 className="h-3.5 w-3.5" />
             </Button>
           </>

@@ -1,12 +1,13 @@
 import { forwardRef, type ButtonHTMLAttributes } from 'react';
 import { cn } from '../../lib/cn';
 
-type Variant = 'primary' | 'ghost' | 'outline' | 'destructive' | 'secondary';
+type Variant = 'primary' | 'ghost' | 'ghost-destructive' | 'outline' | 'destructive' | 'secondary';
 type Size = 'default' | 'sm' | 'icon' | 'icon-sm';
 
 const variants: Record<Variant, string> = {
   primary: 'bg-accent text-accent-foreground hover:bg-accent/90',
   ghost: 'text-foreground hover:bg-muted',
+  'ghost-destructive': 'text-destructive hover:bg-destructive/10',
   outline: 'border border-border bg-transparent hover:bg-muted',
   destructive: 'bg-destructive text-white hover:bg-destructive/90',
   secondary: 'bg-muted text-foreground hover:bg-muted/80',
