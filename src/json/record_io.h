@@ -79,7 +79,7 @@ void for_each_field(F&& f) {
 template <class R, class F, std::size_t... I>
 bool with_field_impl(std::size_t index, F&& f, std::index_sequence<I...>) {
     bool result = false;
-    ((index == I ? (result = f(std::get<I>(RecordInfo<R>::fields)), true) : false) || ...);
+    (void)((index == I ? (result = f(std::get<I>(RecordInfo<R>::fields)), true) : false) || ...);
     return result;
 }
 template <class R, class F>
@@ -263,8 +263,9 @@ private:
     template <class R>
     bool read_object(const Object& members, R& out) {
         std::uint32_t seen = 0;
-        for (const auto& [key, item] : members) {
-            int index = find_field<R>(key);
+        for (const Member& member : members) {
+            int index = find_field<R>(member.first);
+            const Value& item = member.second;
             if (index < 0) continue;
             seen |= 1u << index;
             bool ok = with_field<R>(static_cast<std::size_t>(index), [&](const auto& f) { return read(item, out.*(f.member)); });
