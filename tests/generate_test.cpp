@@ -171,17 +171,18 @@ TEST(GenerationSteps, TimestampsAreRfc3339WithTheFewestFractionDigits) {
 
 class GenerationRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        clips_ = new test::TempDir;
-        for (const char* name : {"a1.mp4", "a2.mp4", "b1.mp4", "b2.mp4", "b3.mp4"}) {
-            test::make_clip(*clips_ / name, {.width = 160, .height = 120, .duration = 1.0});
-        }
-    }
+    static void SetUpTestSuite() { clips_ = new test::TempDir; }
     static void TearDownTestSuite() {
         delete clips_;
         clips_ = nullptr;
     }
-    static fs::path clip(const char* name) { return *clips_ / name; }
+    // Made on first use: each test runs in a process of its own under ctest.
+    static fs::path clip(const char* name) {
+        const fs::path path = *clips_ / name;
+        if (!fs::exists(path)) test::make_clip(path, {.width = 160, .height = 120, .duration = 1.0});
+        return path;
+    }
+    static fs::path absent_clip(const char* name) { return *clips_ / name; }
 
     static inline test::TempDir* clips_ = nullptr;
     test::TempDir out_;
@@ -249,11 +250,11 @@ TEST_F(GenerationRun, RefusalsSendNoEventAndCreateNothing) {
         GenerateConfig config;
         std::string prefix;
     } cases[] = {
-        {"a section without clips", config_of({{clip("a1.mp4")}, {}}, out_ / "never"),
+        {"a section without clips", config_of({{absent_clip("a1.mp4")}, {}}, out_ / "never"),
          "No combinations to generate. Ensure all sections have at least one clip."},
-        {"an output folder that is a file", config_of({{clip("a1.mp4")}}, file),
+        {"an output folder that is a file", config_of({{absent_clip("a1.mp4")}}, file),
          "Failed to create output directory: "},
-        {"an output folder below a file", config_of({{clip("a1.mp4")}}, file / "sub"),
+        {"an output folder below a file", config_of({{absent_clip("a1.mp4")}}, file / "sub"),
          "Failed to create output directory: "},
     };
     for (const auto& c : cases) {
