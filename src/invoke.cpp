@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "commands/clip_info.h"
 #include "commands/csv_export.h"
 #include "commands/generate.h"
 #include "commands/onboarding.h"
 #include "commands/project.h"
+#include "commands/thumbnail.h"
+#include "commands/version.h"
 
 namespace montavo {
 
@@ -44,6 +47,16 @@ namespace invoke {
 // main thread.
 const std::vector<Row>& command_table() {
     static const std::vector<Row> table = {
+        sync_row("get_clip_info", [](const Bridge& b, std::string path) {
+            return commands::get_clip_info(b.state, path);
+        }, "path"),
+        sync_row("get_audio_info", [](const Bridge& b, std::string path) {
+            return commands::get_audio_info(b.state, path);
+        }, "path"),
+        sync_row("generate_thumbnail", [](const Bridge& b, std::string video_path, std::string output_path) {
+            return commands::generate_thumbnail(b.state, video_path, output_path);
+        }, "videoPath", "outputPath"),
+        sync_row("get_ffmpeg_version", [](const Bridge& b) { return commands::get_ffmpeg_version(b.state); }),
         sync_row("cancel_generation", [](const Bridge& b) {
             cancel_generation(b.state);
             return Result<void>{};
