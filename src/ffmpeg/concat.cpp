@@ -193,7 +193,6 @@ Result<void> run_ffmpeg(const fs::path& ffmpeg_path, const std::vector<std::stri
         remove_output(output_path);
         return fail(fmt::format("Failed to start reading ffmpeg's output: {}", e.code().message()));
     }
-    // The reader ends by itself once ffmpeg is gone and its pipe closes.
     const auto finish_reader = [&]() -> std::string {
         reader.join();
         try {
@@ -208,7 +207,9 @@ Result<void> run_ffmpeg(const fs::path& ffmpeg_path, const std::vector<std::stri
             (void)child.kill();
             (void)child.wait();
             remove_output(output_path);
-            finish_reader();
+            // Its text is not wanted; it ends by itself once the pipe closes, and nothing that
+            // still holds the pipe open can delay the cancellation.
+            reader.detach();
             return fail("Generation cancelled");
         }
         auto state = child.try_wait();
@@ -217,7 +218,7 @@ Result<void> run_ffmpeg(const fs::path& ffmpeg_path, const std::vector<std::stri
             // Unsupervised, ffmpeg could outlive the application: stop it (through its pidfd,
             // so no recycled pid is ever hit).
             (void)child.kill();
-            finish_reader();
+            reader.detach();
             return fail(fmt::format("Error waiting for ffmpeg: {}", state.error()));
         }
         if (const auto& status = *state) {
