@@ -201,6 +201,8 @@ std::string write_indented(const T& record) {
     template std::string write_compact<T>(const T&);
 #define MONTAVO_WRITE_INDENTED(T) template std::string write_indented<T>(const T&);
 
+// Text arguments of commands: "invalid type: {}, expected a string" for anything but a string.
+MONTAVO_READ_BRIDGE(std::string)
 MONTAVO_READ_BRIDGE(Clip)
 MONTAVO_READ_BRIDGE(Section)
 MONTAVO_READ_BRIDGE(AudioSettings)

@@ -157,7 +157,7 @@ template <class T>
 std::string write_indented(const T& record);
 
 // Only the conversions below exist (others fail to link):
-//   read_bridge:    Clip, Section, AudioSettings, ProjectSettings, ProjectFile, GenerateConfig,
+//   read_bridge:    std::string (a text argument), Clip, Section, AudioSettings, ProjectSettings, ProjectFile, GenerateConfig,
 //                   SectionClipPair, CombinationRecord, std::vector<CombinationRecord>, OnboardingState
 //   read_file:      Clip, Section, AudioSettings, ProjectSettings, ProjectFile, OnboardingState
 //   write_compact:  Clip, Section, AudioSettings, ProjectSettings, ProjectFile, SectionClipPair,

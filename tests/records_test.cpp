@@ -168,6 +168,14 @@ TEST(BridgeReader, DefaultsApplyOnlyToAbsentKeys) {
               "invalid length 5, expected fewer elements in array");
 }
 
+TEST(BridgeReader, TextArguments) {
+    EXPECT_EQ(json::read_bridge<std::string>(parsed(R"("")")).value(), "");
+    EXPECT_EQ(json::read_bridge<std::string>(parsed(R"("/a b/é.mp4")")).value(), "/a b/\xC3\xA9.mp4");
+    EXPECT_EQ(bridge_error<std::string>("null"), "invalid type: null, expected a string");
+    EXPECT_EQ(bridge_error<std::string>("-3"), "invalid type: integer `-3`, expected a string");
+    EXPECT_EQ(bridge_error<std::string>("[\"a\"]"), "invalid type: sequence, expected a string");
+}
+
 TEST(BridgeReader, CombinationRecords) {
     auto records = json::read_bridge<std::vector<CombinationRecord>>(parsed(R"([
         {"filename":"0001.mp4","filepath":"/o/0001.mp4","sections":[{"section_name":"Hook","clip_display_name":"a.mp4","clip_path":"/a.mp4"}],
@@ -322,6 +330,15 @@ TEST(FileReader, ReadsAProjectAndDropsUnknownKeys) {
               R"("naming_pattern":"{sections}.mp4","naming_mode":"named","target_width":1080,"target_height":1920,)"
               R"("scale_mode":"cover","thumbnail_path":null,"audio_settings":{"music_path":null,"music_volume":4294967295,)"
               R"("original_volume":100,"fade_out":false,"music_behavior":"trim"}}})");
+}
+
+TEST(FileReader, SkippedValuesCountTowardsTheNestingLimit) {
+    auto nested = [](int arrays) {
+        return "{\"x\":" + std::string(static_cast<std::size_t>(arrays), '[') +
+               std::string(static_cast<std::size_t>(arrays), ']') + "}";
+    };
+    EXPECT_TRUE(json::read_file<OnboardingState>(nested(126)).ok());
+    EXPECT_EQ(file_error<OnboardingState>(nested(127)), "recursion limit exceeded at line 1 column 132");
 }
 
 TEST(FileReader, OnboardingStateFromAnEmptyObjectIsAllFalse) {

@@ -364,6 +364,7 @@ public:
             return read(*out);
         } else if constexpr (VectorOf<T>::value) {
             if (c != '[') return refuse_value("a sequence");
+            if (!enter()) return false;
             eat();
             out.clear();
             bool first = true;
@@ -374,17 +375,18 @@ public:
                 out.emplace_back();
                 if (!read(out.back())) return false;
             }
-            return end_list();
+            if (!end_list()) return false;
+            leave();
+            return true;
         } else if constexpr (IsEnum<T>) {
             return read_enum(c, out);
         } else if constexpr (IsRecord<T>) {
-            if (c == '{') {
+            if (c == '{' || c == '[') {
+                if (!enter()) return false;
                 eat();
-                return read_object(out);
-            }
-            if (c == '[') {
-                eat();
-                return read_array(out);
+                if (!(c == '{' ? read_object(out) : read_array(out))) return false;
+                leave();
+                return true;
             }
             return refuse_value(expected_kind<T>());
         } else {
@@ -508,6 +510,7 @@ private:
             return read_variant(out);
         }
         if (c != '{') return fail_peek("expected value");
+        if (!enter()) return false;
         eat();
         // The one key names the value; it must hold null.
         int k = peek_ws();
@@ -527,6 +530,7 @@ private:
         int end = peek_ws();
         if (end == '}') {
             eat();
+            leave();
             return true;
         }
         if (end == eof) return fail_here("EOF while parsing an object");

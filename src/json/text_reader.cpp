@@ -362,6 +362,7 @@ bool TextReader::skip_value() {
             case '"': eat(); if (!skip_string()) return false; break;
             case '[':
             case '{':
+                if (depth_ + stack_.size() + 1 > max_depth) return fail_peek("recursion limit exceeded");
                 eat();
                 stack_.push_back(static_cast<char>(c));
                 opened = true;

@@ -58,8 +58,17 @@ public:
     bool read_literal(std::string_view rest);
     // At the first digit, or after a consumed minus sign when !positive.
     bool read_number(bool positive, Number& out);
-    // Steps over one well-formed value of any depth (without a nesting limit: nothing is kept).
+    // Steps over one well-formed value; its arrays and objects count towards the nesting limit.
     bool skip_value();
+
+    // Arrays and objects nest at most 127 levels, the outermost counting as the first.
+    static constexpr std::size_t max_depth = 127;
+    // At an opening bracket, before taking it.
+    bool enter() {
+        if (++depth_ > max_depth) return fail_peek("recursion limit exceeded");
+        return true;
+    }
+    void leave() { --depth_; }
 
 private:
     bool scan_number(bool positive, bool skipping, bool& is_float, std::uint64_t& significand, bool& overflow);
@@ -68,6 +77,7 @@ private:
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::size_t depth_ = 0;
     std::string error_;
     std::string scratch_;
     std::string stack_;

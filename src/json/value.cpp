@@ -76,9 +76,6 @@ public:
     }
 
 private:
-    // The outermost array or object counts as the first of 127 levels.
-    static constexpr int max_depth = 127;
-
     bool parse_value(Value& out) {
         int c = in_.peek_ws();
         switch (c) {
@@ -114,7 +111,7 @@ private:
     }
 
     bool enter() {
-        if (++depth_ > max_depth) return in_.fail_peek("recursion limit exceeded");
+        if (!in_.enter()) return false;
         in_.eat();
         return true;
     }
@@ -142,7 +139,7 @@ private:
             if (!parse_value(items.back())) return false;
         }
         in_.eat();
-        --depth_;
+        in_.leave();
         out = Value(std::move(items));
         return true;
     }
@@ -178,13 +175,12 @@ private:
             if (!parse_value(members.back().second)) return false;
         }
         in_.eat();
-        --depth_;
+        in_.leave();
         out = Value(std::move(members));
         return true;
     }
 
     TextReader in_;
-    int depth_ = 0;
 };
 
 }  // namespace
