@@ -1,0 +1,75 @@
+// The window, the bridge and the access check, in the real application.
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchApp } from './lib/app.mjs';
+
+let app;
+before(async () => {
+  app = await launchApp();
+});
+after(async () => {
+  await app?.close();
+});
+
+test('the page gets 1200 x 800 at start and the window cannot shrink below 900 x 600', async () => {
+  const inner = await app.session.execute('return [window.innerWidth, window.innerHeight];');
+  assert.deepEqual(inner, [1200, 800]);
+  await app.screenshot('shell-window');
+
+  const rect = await app.session.windowRect();
+  await app.session.setWindowRect({ width: 400, height: 300 });
+  const small = await app.session.execute('return [window.innerWidth, window.innerHeight];');
+  assert.ok(small[0] >= 900 && small[1] >= 600, `shrunk to ${small}`);
+  await app.session.setWindowRect({ width: rect.width, height: rect.height });
+});
+
+test('commands answer with their JSON value; refusals are the exact texts', async () => {
+  assert.deepEqual(await app.call('cancel_generation'), { ok: true, value: null });
+  assert.deepEqual(await app.call('cancel_generation', { unused: 1 }), { ok: true, value: null });
+
+  const cases = [
+    ['get_clip_infO', { path: '/x' }, 'Command get_clip_infO not found'],
+    ['no_such_command', {}, 'Command no_such_command not found'],
+    ['load_project', {},
+      'invalid args `path` for command `load_project`: command load_project missing required key path'],
+    ['open_in_finder', { path: null },
+      'invalid args `path` for command `open_in_finder`: invalid type: null, expected a string'],
+  ];
+  for (const [name, args, text] of cases) {
+    assert.deepEqual(await app.call(name, args), { ok: false, error: text, type: 'string' }, name);
+  }
+});
+
+test('shell services pass the access check only when granted', async () => {
+  assert.deepEqual(await app.call('plugin:fs|remove', { path: '/tmp/x' }),
+    { ok: false, error: 'Command plugin:fs|remove not allowed by ACL', type: 'string' });
+  assert.deepEqual(await app.call('plugin:nope|open', {}),
+    { ok: false, error: 'Command plugin:nope|open not allowed by ACL', type: 'string' });
+
+  // Granted: listening answers, and an address the URL rule refuses is refused by the service.
+  const listened = await app.session.executeAsync(`
+    const done = arguments[0];
+    window.__bridge.listen('x-test', () => {}).then((stop) => stop()).then(() => done('ok'), (e) => done('failed: ' + e));`);
+  assert.equal(listened, 'ok');
+  const refused = await app.call('plugin:shell|open', { path: 'file:///etc/passwd' });
+  assert.equal(refused.ok, false);
+  assert.doesNotMatch(refused.error, /not allowed by ACL/);
+  const execute = await app.call('plugin:shell|execute', { program: 'sh', args: ['-c', 'true'] });
+  assert.equal(execute.ok, false);
+});
+
+test('a page the application did not serve gets no bridge', async () => {
+  const served = await app.session.execute('return location.href;');
+  await app.session.cmd('POST', '/url', { url: 'about:blank' });
+  const reached = await app.session.executeAsync(`
+    const done = arguments[0];
+    const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.bridge;
+    if (!handler) { done({ bridge: typeof window.__bridge, posted: 'no handler' }); return; }
+    handler.postMessage({ n: '', c: 'cancel_generation', a: '{}', b: false })
+      .then((r) => done({ bridge: typeof window.__bridge, posted: String(r) }),
+            (e) => done({ bridge: typeof window.__bridge, posted: 'rejected ' + e }));`);
+  assert.equal(reached.bridge, 'undefined');
+  assert.match(reached.posted, /^(no handler|0Command cancel_generation not allowed by ACL)$/);
+  await app.session.cmd('POST', '/url', { url: served });
+});
