@@ -24,17 +24,30 @@ using test::TempDir;
 
 class Render : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        sound_ = test::make_clip(*dir_ / "sound.mp4", {.width = 160, .height = 120, .rate = "30", .duration = 1.0});
-        // Portrait, another rate, no sound: the graph must bring it to the common frame.
-        silent_ = test::make_clip(*dir_ / "silent.mov",
-                                  {.width = 90, .height = 160, .rate = "24000/1001", .duration = 1.5, .audio = false});
-        music_ = test::make_tone(*dir_ / "music.m4a", 0.5, 48000, 1);
-    }
+    static void SetUpTestSuite() { dir_ = new TempDir; }
     static void TearDownTestSuite() {
         delete dir_;
         dir_ = nullptr;
+    }
+
+    // Fixtures are made on first use: ctest runs every test in a process of its own.
+    static fs::path sound() {
+        const auto path = *dir_ / "sound.mp4";
+        if (!fs::exists(path)) test::make_clip(path, {.width = 160, .height = 120, .rate = "30", .duration = 1.0});
+        return path;
+    }
+    // Portrait, another rate, no sound: the graph must bring it to the common frame.
+    static fs::path silent() {
+        const auto path = *dir_ / "silent.mov";
+        if (!fs::exists(path)) {
+            test::make_clip(path, {.width = 90, .height = 160, .rate = "24000/1001", .duration = 1.5, .audio = false});
+        }
+        return path;
+    }
+    static fs::path music() {
+        const auto path = *dir_ / "music.m4a";
+        if (!fs::exists(path)) test::make_tone(path, 0.5, 48000, 1);
+        return path;
     }
 
     // Checks the common promises of every output: H.264 yuv420p at 30 fps in the target size,
@@ -64,17 +77,15 @@ protected:
     }
 
     static TempDir* dir_;
-    static fs::path sound_, silent_, music_;
 };
 
 TempDir* Render::dir_ = nullptr;
-fs::path Render::sound_, Render::silent_, Render::music_;
 
 TEST_F(Render, BothScaleModesJoinClipsOfAnyShape) {
     TempDir out;
     for (const auto mode : {ScaleMode::Fit, ScaleMode::Cover}) {
         const auto path = out / (mode == ScaleMode::Fit ? "fit.mp4" : "cover.mp4");
-        auto result = concatenate_clips(kFfmpeg, {meta(sound_, 1.0, true), meta(silent_, 1.5, false)}, path, 128, 96,
+        auto result = concatenate_clips(kFfmpeg, {meta(sound(), 1.0, true), meta(silent(), 1.5, false)}, path, 128, 96,
                                         mode, std::nullopt);
         ASSERT_TRUE(result) << result.error();
         expect_output(path, 128, 96, 2.5);
@@ -84,7 +95,7 @@ TEST_F(Render, BothScaleModesJoinClipsOfAnyShape) {
 TEST_F(Render, TrimmedClipLastsItsEffectiveDuration) {
     TempDir out;
     const auto path = out / "trimmed.mp4";
-    auto result = concatenate_clips(kFfmpeg, {meta(silent_, 0.5, false, 0.25)}, path, 96, 96, ScaleMode::Cover,
+    auto result = concatenate_clips(kFfmpeg, {meta(silent(), 0.5, false, 0.25)}, path, 96, 96, ScaleMode::Cover,
                                     AudioSettings{std::nullopt, 0, 50, true, MusicBehavior::Loop});
     ASSERT_TRUE(result) << result.error();
     expect_output(path, 96, 96, 0.5);
@@ -122,8 +133,8 @@ TEST_F(Render, MusicInEachBehaviourAndTheFade) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto path = out / (std::string(c.name) + ".mp4");
-        auto result = concatenate_clips(kFfmpeg, {meta(sound_, 1.0, true), meta(silent_, 1.5, false)}, path, 160, 90,
-                                        ScaleMode::Fit, AudioSettings{music_.string(), 80, 60, c.fade, c.behavior});
+        auto result = concatenate_clips(kFfmpeg, {meta(sound(), 1.0, true), meta(silent(), 1.5, false)}, path, 160, 90,
+                                        ScaleMode::Fit, AudioSettings{music().string(), 80, 60, c.fade, c.behavior});
         ASSERT_TRUE(result) << result.error();
         const MediaFacts facts = expect_output(path, 160, 90, 2.5);
         if (const auto* a = facts.first("audio")) {
@@ -144,7 +155,7 @@ TEST_F(Render, MusicInEachBehaviourAndTheFade) {
 TEST_F(Render, ContainerFollowsTheExtension) {
     TempDir out;
     const auto path = out / "deep" / "er" / "clip.mkv";
-    auto result = concatenate_clips(kFfmpeg, {meta(sound_, 1.0, true)}, path, 64, 48, ScaleMode::Fit, std::nullopt);
+    auto result = concatenate_clips(kFfmpeg, {meta(sound(), 1.0, true)}, path, 64, 48, ScaleMode::Fit, std::nullopt);
     ASSERT_TRUE(result) << result.error();
     EXPECT_NE(test::probe_facts(path).format_name.find("matroska"), std::string::npos);
 }
@@ -160,7 +171,7 @@ TEST_F(Render, RealFailuresNameTheExitAndRemoveTheOutput) {
 
     // A sound file has no picture for the graph's "[0:v]".
     auto no_picture =
-        concatenate_clips(kFfmpeg, {meta(music_, 0.5, true)}, path, 64, 48, ScaleMode::Fit, std::nullopt);
+        concatenate_clips(kFfmpeg, {meta(music(), 0.5, true)}, path, 64, 48, ScaleMode::Fit, std::nullopt);
     ASSERT_FALSE(no_picture);
     EXPECT_TRUE(no_picture.error().starts_with("ffmpeg failed (exit exit status: ")) << no_picture.error();
     EXPECT_FALSE(fs::exists(path));
