@@ -145,6 +145,16 @@ TEST(BridgeReader, ReadsWhatThePageSends) {
     EXPECT_EQ(config->audio_settings->music_behavior, MusicBehavior::PlayOnce);
 }
 
+TEST(BridgeReader, GenerateConfigSkipsANamingMode) {
+    auto plain = json::read_bridge<GenerateConfig>(parsed(config_with("")));
+    ASSERT_TRUE(plain.ok()) << plain.error();
+    for (const char* extra : {R"("naming_mode":"named")", R"("naming_mode":null)", R"("naming_mode":{"x":[1,2]})"}) {
+        auto with = json::read_bridge<GenerateConfig>(parsed(config_with(extra)));
+        ASSERT_TRUE(with.ok()) << extra << ": " << with.error();
+        EXPECT_EQ(*with, *plain) << extra;
+    }
+}
+
 TEST(BridgeReader, DefaultsApplyOnlyToAbsentKeys) {
     auto settings = json::read_bridge<ProjectSettings>(
         parsed(R"({"output_dir":"","naming_pattern":"{index}","target_width":1,"target_height":2})"));
