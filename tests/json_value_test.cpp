@@ -115,6 +115,17 @@ TEST(Value, NumberKinds) {
     EXPECT_TRUE(std::signbit(json::parse("-0")->as_float()));
 }
 
+TEST(Value, IntegersKeepTheirKindWhenBuilt) {
+    EXPECT_TRUE(json::Value(5).is_unsigned());
+    EXPECT_TRUE(json::Value(std::uint32_t{5}).is_unsigned());
+    EXPECT_TRUE(json::Value(std::int64_t{0}).is_unsigned());
+    EXPECT_EQ(json::Value(-5).as_negative(), -5);
+    EXPECT_EQ(json::Value(std::numeric_limits<std::uint64_t>::max()).as_unsigned(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_TRUE(json::Value(true).is_bool());
+    EXPECT_TRUE(json::Value(2.0).is_float());
+    EXPECT_EQ(json::Value(-5), json::parse("-5").value());
+}
+
 TEST(Value, StringsDecodeEscapesAndSurrogatePairs) {
     auto v = json::parse(R"(["\"\\\/\b\f\n\r\t", "\u00e9\u20AC", "\ud834\udd1e", "caf\u00e9 ☕"])");
     ASSERT_TRUE(v.ok()) << v.error();

@@ -13,14 +13,6 @@
 
 namespace montavo::json {
 
-Value::Value(std::int64_t i) {
-    if (i >= 0) {
-        data_ = static_cast<std::uint64_t>(i);
-    } else {
-        data_ = i;
-    }
-}
-
 Value::Value(Object o) {
     std::stable_sort(o.begin(), o.end(), [](const Member& a, const Member& b) { return a.first < b.first; });
     // Of equal keys the last written wins, as a later assignment would.

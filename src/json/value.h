@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -27,11 +28,18 @@ public:
     Value() = default;
     Value(std::nullptr_t) {}
     Value(bool b) : data_(b) {}
-    // An integer from 0 up to 2^64 - 1.
-    Value(std::uint64_t u) : data_(u) {}
-    // A negative integer down to -2^63 (a non-negative argument is stored as unsigned).
-    Value(std::int64_t i);
-    Value(int i) : Value(static_cast<std::int64_t>(i)) {}
+    // Any integer: stored as unsigned when not negative, else as a negative integer.
+    template <class I>
+        requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+    Value(I i) {
+        if constexpr (std::is_signed_v<I>) {
+            if (i < 0) {
+                data_ = static_cast<std::int64_t>(i);
+                return;
+            }
+        }
+        data_ = static_cast<std::uint64_t>(i);
+    }
     Value(double d) : data_(d) {}
     Value(std::string s) : data_(std::move(s)) {}
     Value(const char* s) : data_(std::string(s)) {}
