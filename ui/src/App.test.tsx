@@ -83,3 +83,22 @@ test('a probed first clip sets the target size; the loaded project replaces the 
   expect(within(column).getByTestId('clip-placeholder')).toBeInTheDocument();
   expect(within(column).queryByTestId('duration-mark')).toBeNull();
 });
+
+test.each([
+  ['Save', 'plugin:dialog|save', 'save_project', 'Failed to write project file: Permission denied (os error 13)', 'Could not save the project'],
+  ['Load', 'plugin:dialog|open', 'load_project', 'Failed to parse project file: expected value at line 1 column 1', 'Could not open the project'],
+])('a refused %s is shown to the user, the board stays', async (button, dialog, command, text, title) => {
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  render(<App />);
+  await addSectionWith(['/v/a.mp4']);
+  fake.on(dialog, '/home/u/p.vcproj');
+  fake.on(command, () => {
+    throw text;
+  });
+  await userEvent.click(screen.getByRole('button', { name: button }));
+  const shown = await screen.findByRole('dialog', { name: title });
+  expect(shown).toHaveTextContent(text);
+  await userEvent.click(within(shown).getByRole('button', { name: 'OK' }));
+  expect(screen.queryByRole('dialog')).toBeNull();
+  expect(screen.getAllByTestId('clip-card')).toHaveLength(1);
+});

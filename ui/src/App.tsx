@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { Board } from './components/board/Board';
 import { FfmpegBadge } from './components/header/FfmpegBadge';
+import { FileErrorDialog, type FileError } from './components/header/FileErrorDialog';
 import { HeaderBar } from './components/header/HeaderBar';
 import { useGeneration } from './hooks/useGeneration';
 import { useProject } from './hooks/useProject';
-import { commands } from './lib/bridge';
+import { commands, errorText } from './lib/bridge';
 import type { ClipEntry, CompletePayload } from './types';
 import { ClipPreviewDialog } from './components/ClipPreviewDialog';
 import { DemoBanner } from './components/DemoBanner';
@@ -25,6 +26,7 @@ export default function App() {
   const [previewTarget, setPreviewTarget] = useState<ClipEntry | null>(null);
   const [ffmpegVersion, setFfmpegVersion] = useState('');
   const [errorsOpen, setErrorsOpen] = useState(false);
+  const [fileError, setFileError] = useState<FileError | null>(null);
 
   useEffect(() => {
     // A refusal is left alone: the badge simply stays hidden.
@@ -53,8 +55,23 @@ export default function App() {
     lastResult.current = result;
   }, [generation.result]);
 
+  // A project that silently failed to save would be lost when the window closes: say so.
+  const handleSave = useCallback(async () => {
+    try {
+      await project.saveProject();
+    } catch (e) {
+      console.error('Failed to save project:', errorText(e));
+      setFileError({ title: 'Could not save the project', text: errorText(e) });
+    }
+  }, [project.saveProject]);
+
   const handleLoad = useCallback(async () => {
-    await onboarding.loadWithOnboarding(project.loadProject);
+    try {
+      await onboarding.loadWithOnboarding(project.loadProject);
+    } catch (e) {
+      console.error('Failed to load project:', errorText(e));
+      setFileError({ title: 'Could not open the project', text: errorText(e) });
+    }
   }, [project.loadProject, onboarding.loadWithOnboarding]);
 
   const handlePlannedCsv = useCallback(async () => {
@@ -93,7 +110,7 @@ export default function App() {
       <HeaderBar
         projectName={projectName}
         onProjectNameChange={project.setProjectName}
-        onSave={project.saveProject}
+        onSave={handleSave}
         onLoad={handleLoad}
         onSettingsOpen={() => setSettingsOpen(true)}
         onExportCsv={handlePlannedCsv}
@@ -154,6 +171,7 @@ export default function App() {
         result={generation.result}
         ffmpegVersion={ffmpegVersion}
       />
+      <FileErrorDialog error={fileError} onClose={() => setFileError(null)} />
     </div>
   );
 }
