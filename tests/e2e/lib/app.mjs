@@ -54,12 +54,17 @@ export async function screenshot(name) {
 }
 
 /**
- * Launches montavo --automation through its own WebKitWebDriver and waits for the page's bridge.
+ * Launches montavo --automation (or `program`) through its own WebKitWebDriver and waits until
+ * the `ready` script returns true (by default: the page has loaded and has its bridge).
  * The driver (and so the application) gets a fresh XDG_DATA_HOME and TMPDIR, plus `env`.
  * Returns { session, root, dataHome, tmpDir, invoke, call, screenshot, close }.
  */
-export async function launchApp({ env = {} } = {}) {
-  if (!binary) throw new Error('MONTAVO_BINARY is not set; run the suites through tests/e2e/run');
+export async function launchApp({
+  env = {},
+  program = binary,
+  ready = 'return document.readyState === "complete" && !!window.__bridge;',
+} = {}) {
+  if (!program) throw new Error('MONTAVO_BINARY is not set; run the suites through tests/e2e/run');
   const root = await mkdtemp(path.join(os.tmpdir(), 'montavo-e2e-'));
   const dataHome = path.join(root, 'data');
   const tmpDir = path.join(root, 'tmp');
@@ -83,13 +88,10 @@ export async function launchApp({ env = {} } = {}) {
   try {
     await waitFor(() => request(base, 'GET', '/status').then((v) => v.ready !== false), { what: 'WebKitWebDriver' });
     session = await Session.create(base, {
-      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+      'webkitgtk:browserOptions': { binary: program, args: ['--automation'] },
     });
     await session.setTimeouts(30000);
-    await waitFor(
-      () => session.execute('return document.readyState === "complete" && !!window.__bridge;'),
-      { ms: 20000, what: 'the page and its bridge' },
-    );
+    await waitFor(() => session.execute(ready), { ms: 20000, what: 'the page and its bridge' });
   } catch (e) {
     await stopDriver();
     await rm(root, { recursive: true, force: true });
@@ -98,6 +100,7 @@ export async function launchApp({ env = {} } = {}) {
 
   const app = {
     session,
+    driverPid: driver.pid,
     root,
     dataHome,
     tmpDir,
