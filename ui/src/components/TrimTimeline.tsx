@@ -88,13 +88,13 @@ export function TrimTimeline({
     <div className="select-none space-y-1.5" data-testid="trim-timeline">
       <div
         ref={barRef}
-        className="relative h-10 cursor-pointer overflow-hidden rounded-md bg-muted"
+        className="relative h-10 cursor-pointer rounded-md bg-muted"
         onClick={onBarClick}
         data-testid="trim-bar"
       >
-        <div className="absolute inset-y-0 left-0 bg-black/60" style={{ width: `${startPct}%` }} />
+        <div className="absolute inset-y-0 left-0 rounded-l-md bg-black/60" style={{ width: `${startPct}%` }} />
         <div
-          className="absolute inset-y-0 right-0 bg-black/60"
+          className="absolute inset-y-0 right-0 rounded-r-md bg-black/60"
           style={{ width: `${Math.max(0, 100 - endPct)}%` }}
         />
         <div
