@@ -164,23 +164,30 @@ test('clips added through the native dialog show thumbnails, durations and sizes
   await app.screenshot('page-board-with-clips');
 });
 
-test('dragging a clip by its handle moves it within its column', async () => {
-  const handle = await element(
-    `return document.querySelector('[data-testid=section-column] [aria-label="Drag alpha.mp4"]');`,
-    'the drag handle of alpha.mp4',
-  );
-  const target = await element(
-    `return document.querySelector('[data-testid=section-column] [aria-label="Drag gamma.mp4"]');`,
-    'the drag handle of gamma.mp4',
-  );
-  const [from, to] = await js(
-    `return [...arguments].map((el) => { const r = el.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]; });`,
+/**
+ * Presses the pointer on a handle and moves it in small steps until the dragged item's centre
+ * lies on the target's centre (the board drops on the closest centre), then releases.
+ */
+async function drag(handleScript, itemScript, targetScript, what) {
+  const handle = await element(handleScript, `${what}: the handle`);
+  const item = await element(itemScript, `${what}: the dragged item`);
+  const target = await element(targetScript, `${what}: the target`);
+  const [h, c, t] = await js(
+    `return [...arguments].map((el) => { const r = el.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; });`,
     { [ELEMENT]: handle },
+    { [ELEMENT]: item },
     { [ELEMENT]: target },
   );
-  const steps = [];
-  for (let i = 1; i <= 10; i++) {
-    steps.push({ type: 'pointerMove', duration: 30, x: from[0], y: Math.round(from[1] + ((to[1] - from[1] + 6) * i) / 10) });
+  const a = h;
+  const b = [h[0] + t[0] - c[0], h[1] + t[1] - c[1]];
+  const moves = [];
+  for (let i = 1; i <= 12; i++) {
+    moves.push({
+      type: 'pointerMove',
+      duration: 30,
+      x: Math.round(a[0] + ((b[0] - a[0]) * i) / 12),
+      y: Math.round(a[1] + ((b[1] - a[1]) * i) / 12),
+    });
   }
   await app.session.cmd('POST', '/actions', {
     actions: [{
@@ -188,20 +195,47 @@ test('dragging a clip by its handle moves it within its column', async () => {
       id: 'mouse',
       parameters: { pointerType: 'mouse' },
       actions: [
-        { type: 'pointerMove', duration: 0, x: from[0], y: from[1] },
+        { type: 'pointerMove', duration: 0, x: Math.round(a[0]), y: Math.round(a[1]) },
         { type: 'pointerDown', button: 0 },
-        ...steps,
+        ...moves,
         { type: 'pause', duration: 150 },
         { type: 'pointerUp', button: 0 },
       ],
     }],
   });
   await app.session.cmd('DELETE', '/actions');
-  await waitFor(async () => (await board())[0].clips.map((k) => k.name).join() === 'beta.mp4,gamma.mp4,alpha.mp4', {
-    what: 'alpha.mp4 moved to the end',
-  });
-  assert.deepEqual((await board())[1].clips.map((k) => k.name), ['delta.mp4']);
+}
+
+const clipHandle = (name) => `return document.querySelector('[aria-label="Drag ${name}"]');`;
+const clipCard = (name) => `return document.querySelector('[aria-label="Drag ${name}"]')?.closest('[data-testid=clip-card]') ?? null;`;
+const sectionHandle = (index) =>
+  `return document.querySelectorAll('[data-testid=section-column]')[${index}]?.querySelector('[aria-label^="Drag section"]') ?? null;`;
+const sectionColumn = (index) => `return document.querySelectorAll('[data-testid=section-column]')[${index}] ?? null;`;
+const clipOrder = async () => (await board()).map((c) => c.clips.map((k) => k.name).join());
+
+test('dragging by the handles moves clips within their column and sections along the board', async () => {
+  await drag(clipHandle('alpha.mp4'), clipCard('alpha.mp4'), clipCard('gamma.mp4'), 'alpha onto gamma');
+  await waitFor(async () => (await clipOrder())[0] === 'beta.mp4,gamma.mp4,alpha.mp4', { what: 'alpha.mp4 moved to the end' });
   await app.screenshot('page-board-after-drag');
+
+  // Clips never change columns.
+  await drag(clipHandle('delta.mp4'), clipCard('delta.mp4'), clipCard('beta.mp4'), 'delta onto beta');
+  await sleep(300);
+  assert.deepEqual(await clipOrder(), ['beta.mp4,gamma.mp4,alpha.mp4', 'delta.mp4']);
+
+  await drag(sectionHandle(1), sectionColumn(1), sectionColumn(0), 'second section onto the first');
+  await waitFor(async () => (await board()).map((c) => c.name).join() === 'Section 2,Section 1', { what: 'sections swapped' });
+  await drag(sectionHandle(1), sectionColumn(1), sectionColumn(0), 'and back');
+  await waitFor(async () => (await board()).map((c) => c.name).join() === 'Section 1,Section 2', { what: 'sections back' });
+});
+
+test('a click on a thumbnail opens the preview and starts no drag', async () => {
+  const thumb = await element(`return document.querySelector('[aria-label="Preview beta.mp4"]');`, 'the thumbnail of beta.mp4');
+  await click(thumb);
+  await waitFor(() => js(`return !!document.querySelector('[role=dialog]');`), { what: 'the preview dialog' });
+  await click(await element(`return document.querySelector('[role=dialog] button[aria-label=Close]');`, 'the Close control'));
+  await waitFor(() => js(`return !document.querySelector('[role=dialog]');`), { what: 'the dialog closed' });
+  assert.equal((await clipOrder())[0], 'beta.mp4,gamma.mp4,alpha.mp4');
 });
 
 test('renaming a section and the project', async () => {
