@@ -31,6 +31,27 @@ export function Board(props: BoardProps) {
   // Pointer only, after 8 px of movement, so a click on a handle or a thumbnail is never a drag.
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 8 } }));
 
+  // Announce items by the names the user sees, not by their ids.
+  const nameOf = (id: string | number) => {
+    for (const s of sections) {
+      if (s.id === id) return `section ${s.name}`;
+      const clip = s.clips.find((c) => c.id === id);
+      if (clip) return clip.display_name;
+    }
+    return 'nothing';
+  };
+  const accessibility = {
+    screenReaderInstructions: { draggable: 'Drag this handle with the pointer to move the item.' },
+    announcements: {
+      onDragStart: ({ active }: { active: { id: string | number } }) => `Picked up ${nameOf(active.id)}.`,
+      onDragOver: ({ active, over }: { active: { id: string | number }; over: { id: string | number } | null }) =>
+        over ? `${nameOf(active.id)} is over ${nameOf(over.id)}.` : `${nameOf(active.id)} is over no item.`,
+      onDragEnd: ({ active, over }: { active: { id: string | number }; over: { id: string | number } | null }) =>
+        over ? `${nameOf(active.id)} was dropped on ${nameOf(over.id)}.` : `${nameOf(active.id)} was dropped.`,
+      onDragCancel: ({ active }: { active: { id: string | number } }) => `Moving ${nameOf(active.id)} was cancelled.`,
+    },
+  };
+
   const onDragEnd = ({ active, over }: DragEndEvent) => {
     const drop = resolveDrop(sections, String(active.id), over ? String(over.id) : null);
     if (drop?.kind === 'sections') props.onReorderSections(drop.sections);
@@ -38,7 +59,12 @@ export function Board(props: BoardProps) {
   };
 
   return (
-    <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
+    <DndContext
+      sensors={sensors}
+      collisionDetection={closestCenter}
+      onDragEnd={onDragEnd}
+      accessibility={accessibility}
+    >
       <div
         data-testid="board"
         className="flex min-h-0 flex-1 items-start gap-4 overflow-x-auto overflow-y-hidden p-4"
