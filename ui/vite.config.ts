@@ -7,10 +7,6 @@ import react from '@vitejs/plugin-react';
 export default defineConfig({
   plugins: [react()],
   base: '/',
-  define: {
-    __SITE_URL__: JSON.stringify(process.env.MONTAVO_SITE_URL ?? 'https://montavo.app'),
-    __CONTACT_EMAIL__: JSON.stringify(process.env.MONTAVO_CONTACT_EMAIL ?? 'hello@montavo.app'),
-  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -3,8 +3,10 @@ import type { MouseEvent } from 'react';
 import { errorText, openUrl } from '../../lib/bridge';
 import { Modal } from '../ui/Modal';
 
-export const SITE_URL: string = __SITE_URL__;
-export const CONTACT_EMAIL: string = __CONTACT_EMAIL__;
+// Build settings: VITE_SITE_URL and VITE_CONTACT_EMAIL at build time override these.
+export const SITE_URL: string = (import.meta.env.VITE_SITE_URL as string | undefined) || 'https://montavo.app';
+export const CONTACT_EMAIL: string =
+  (import.meta.env.VITE_CONTACT_EMAIL as string | undefined) || 'hello@montavo.app';
 
 function siteDomain(url: string): string {
   try {
