@@ -73,3 +73,27 @@ test('a page the application did not serve gets no bridge', async () => {
   assert.match(reached.posted, /^(no handler|0Command cancel_generation not allowed by ACL)$/);
   await app.session.cmd('POST', '/url', { url: served });
 });
+
+test('the application scheme serves the embedded page with its fallbacks', async () => {
+  const { readFile, readdir } = await import('node:fs/promises');
+  const path = await import('node:path');
+  const dist = path.join(path.dirname(process.env.MONTAVO_BINARY), 'ui-dist');
+  const entry = await readFile(path.join(dist, 'index.html'), 'utf8');
+  const script = (await readdir(path.join(dist, 'assets'))).find((f) => f.endsWith('.js'));
+
+  const answers = await app.session.executeAsync(`
+    const [paths, done] = arguments;
+    Promise.all(paths.map((p) => fetch(p).then(async (r) => [p, r.status, r.headers.get('content-type'), await r.text()])))
+      .then(done, (e) => done(String(e)));`, [['/', '/index', '/index.html', '/assets/index-old.js', `/assets/${script}`]]);
+  assert.ok(Array.isArray(answers), String(answers));
+  for (const [p, status, type, text] of answers) {
+    assert.equal(status, 200, p);
+    if (p.endsWith(script)) {
+      assert.match(type, /^text\/javascript/, p);
+      assert.equal(text, await readFile(path.join(dist, 'assets', script), 'utf8'));
+    } else {
+      assert.match(type, /^text\/html/, p);
+      assert.equal(text, entry, p);
+    }
+  }
+});
