@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,7 +16,12 @@ using invoke::Row;
 
 class NoEvents : public EventSink {
 public:
-    void emit(std::string_view, std::string) override {}
+    void emit(std::string_view event, std::string) override {
+        std::lock_guard lock(mutex);
+        emitted.emplace_back(event);
+    }
+    std::mutex mutex;
+    std::vector<std::string> emitted;
 };
 
 class FakeApp : public AppHandle {
@@ -23,7 +30,6 @@ public:
     Result<std::filesystem::path> resource_dir() const override { return std::filesystem::path("/nonexistent/res"); }
     EventSink& events() const override { return sink_; }
 
-private:
     mutable NoEvents sink_;
 };
 
@@ -136,6 +142,47 @@ TEST_F(InvokeTest, UnknownNamesAreNotAnswered) {
     for (std::string name : {"Cancel_generation", "cancel_generation ", "", "nope", "plugin:dialog|open"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(call(invoke::command_table(), name, object({})).has_value());
+    }
+}
+
+TEST_F(InvokeTest, TheCommandsRefuseMissingAndMistypedArgumentsBeforeTheirBodiesRun) {
+    struct Case {
+        std::string name;
+        json::Value args;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"load_project", object({}),
+         "invalid args `path` for command `load_project`: command load_project missing required key path"},
+        {"export_csv", object({}),
+         "invalid args `records` for command `export_csv`: command export_csv missing required key records"},
+        {"open_in_finder", object({{"path", nullptr}}),
+         "invalid args `path` for command `open_in_finder`: invalid type: null, expected a string"},
+        {"generate_thumbnail", object({{"videoPath", "/v.mp4"}}),
+         "invalid args `outputPath` for command `generate_thumbnail`: command generate_thumbnail missing required "
+         "key outputPath"},
+        {"save_project", object({{"project", object({})}}),
+         "invalid args `path` for command `save_project`: command save_project missing required key path"},
+        {"get_demo_clip_path", object({{"filename", 7}}),
+         "invalid args `filename` for command `get_demo_clip_path`: invalid type: integer `7`, expected a string"},
+        {"generate_combinations", object({}),
+         "invalid args `config` for command `generate_combinations`: command generate_combinations missing required "
+         "key config"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = call(invoke::command_table(), c.name, c.args);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_FALSE(answer->resolved);
+        EXPECT_EQ(answer->text, c.text);
+    }
+    // A refused generation sends no event.
+    EXPECT_TRUE(app_.sink_.emitted.empty());
+
+    for (std::string name : {"get_clip_info", "generate_combinations", "get_temp_output_dir"}) {
+        std::string upper = name;
+        upper[0] = static_cast<char>(std::toupper(upper[0]));
+        EXPECT_FALSE(call(invoke::command_table(), upper, object({})).has_value()) << upper;
     }
 }
 
