@@ -110,7 +110,7 @@ test('the open dialog answers the typed path, and null when cancelled', async ()
 
   const cancelled = app.call('plugin:dialog|save', { options: { title: 'Save Project', defaultPath: 'x.vcproj' } });
   await app.screenshot('local-files-save-dialog').catch(() => {});
-  await cancelFileDialog({ title: 'Save Project' });
+  await cancelFileDialog();
   assert.deepEqual(await cancelled, { ok: true, value: null });
 });
 
