@@ -32,6 +32,21 @@ int main(int argc, char** argv) {
     }
     const Window root = DefaultRootWindow(display);
 
+    auto sample = [&] {
+        XImage* image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long pixel = image ? XGetPixel(image, 0, 0) : 0;
+        if (image) XDestroyImage(image);
+        return pixel;
+    };
+    // A window left over from an earlier run would count as this one's paint.
+    for (int i = 0; sample() != 0; ++i) {
+        if (i == 5000) {
+            std::fprintf(stderr, "first_paint: the screen is not clear at %d,%d\n", x, y);
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[3], nullptr, nullptr, argv + 3, environ) != 0) {
@@ -40,9 +55,7 @@ int main(int argc, char** argv) {
     }
     int status = 1;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-        XImage* image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
-        const unsigned long pixel = image ? XGetPixel(image, 0, 0) : 0;
-        if (image) XDestroyImage(image);
+        const unsigned long pixel = sample();
         const unsigned r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
         if (pixel != 0 && r < 64 && g < 64 && b < 64) {
             const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);

@@ -439,6 +439,8 @@ Result<void> Shell::build() {
     gtk_window_set_icon(GTK_WINDOW(window_), icon);
     g_object_unref(icon);
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+    // Closing the page (an automation session ending, for one) closes the one window.
+    g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
 
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window_), box);
