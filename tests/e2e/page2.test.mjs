@@ -104,6 +104,8 @@ async function drag(from, to) {
 
 /** Answers a native chooser; presses Enter again while the dialog stays up, as a person would. */
 async function chooseInDialog(file, title) {
+  // A spare Enter that reaches the page must not press the button that opened the dialog again.
+  await js('document.activeElement?.blur();');
   let id;
   if (title === '^Save$') {
     // The name field proposes a name with only its stem selected: replace all of it.
