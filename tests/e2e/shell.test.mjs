@@ -39,6 +39,12 @@ test('commands answer with their JSON value; refusals are the exact texts', asyn
   for (const [name, args, text] of cases) {
     assert.deepEqual(await app.call(name, args), { ok: false, error: text, type: 'string' }, name);
   }
+
+  const bytes = await app.session.executeAsync(`
+    const done = arguments[0];
+    window.__bridge.invoke('load_project', new Uint8Array([1, 2])).then((v) => done('resolved'), (e) => done(e));`);
+  assert.equal(bytes, 'invalid args `path` for command `load_project`: command load_project expected a value for '
+    + 'key path but the IPC call used a bytes payload');
 });
 
 test('shell services pass the access check only when granted', async () => {
