@@ -63,6 +63,17 @@ test('a local file is served with byte ranges', async () => {
     if (body) assert.ok(got.equals(body), range);
   }
 
+  // Larger than one streamed chunk: the body arrives whole and in order.
+  const { randomBytes } = await import('node:crypto');
+  const big = randomBytes(1536 * 1024 + 7);
+  const bigFile = path.join(media, 'big.bin');
+  await writeFile(bigFile, big);
+  const bigUrl = await urlOf(bigFile);
+  assert.ok(Buffer.from(await (await fetch(bigUrl)).arrayBuffer()).equals(big));
+  const across = await fetch(bigUrl, { headers: { range: 'bytes=262000-800000' } });
+  assert.equal(across.status, 206);
+  assert.ok(Buffer.from(await across.arrayBuffer()).equals(big.subarray(262000, 800001)));
+
   const head = await fetch(url, { method: 'HEAD' });
   assert.equal(head.status, 200);
   assert.equal(head.headers.get('content-length'), String(bytes.length));
