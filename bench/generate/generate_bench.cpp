@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
     std::string peer_args;
     std::size_t args_per_render = 0;
     std::map<std::string, Result<ClipInfo>> probes;
+    std::string probe_paths;
     for (std::size_t i = 0; i < combinations.size(); ++i) {
         GenerateConfig peer_config = config;
         peer_config.output_dir = peer_dir.string();
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
             peer_args += arg;
             peer_args.push_back('\0');
         }
+        // The probes the run makes besides rendering: each input, then the output.
+        for (const auto& input : prepared.clip_inputs) probe_paths += input.path + '\0';
+        probe_paths += prepared.output_path + '\0';
     }
     const fs::path args_file = work / "peer-args.bin";
     std::ofstream(args_file, std::ios::binary) << peer_args;
@@ -172,6 +176,17 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
+    // What the run's own ffprobe calls cost when nothing else runs: the part of the gap that
+    // comes from probing rather than from the run's machinery.
+    const fs::path probes_file = work / "probe-paths.bin";
+    std::ofstream(probes_file, std::ios::binary) << probe_paths;
+    auto start = Clock::now();
+    auto probed = platform::run_captured("xargs", {"-0", "-a", probes_file.string(), "-P4", "-n", "1",
+                                                   state.ffprobe_path.string(), "-v", "quiet", "-print_format",
+                                                   "json", "-show_format", "-show_streams"});
+    const double probe_time = seconds_since(start);
+    if (!probed || !probed->status.success()) die("xargs -P4 ffprobe failed");
+
     const double peer = *std::min_element(peer_times.begin(), peer_times.end());
     const double ours = *std::min_element(run_times.begin(), run_times.end());
     rusage self{}, children{};
@@ -179,6 +194,8 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_CHILDREN, &children);
     fmt::print("best: xargs -P4 {:.2f} s, generate_combinations {:.2f} s\n", peer, ours);
     fmt::print("ratio (generate_combinations / xargs -P4): {:.3f} (goal <= 1.03)\n", ours / peer);
+    fmt::print("the run's {} ffprobe calls alone under xargs -P4: {:.2f} s; ratio against renders plus probes: {:.3f}\n",
+               std::count(probe_paths.begin(), probe_paths.end(), '\0'), probe_time, ours / (peer + probe_time));
     fmt::print("peak memory: bench process {:.1f} MiB, largest child {:.1f} MiB\n", self.ru_maxrss / 1024.0,
                children.ru_maxrss / 1024.0);
 
