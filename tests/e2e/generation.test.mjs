@@ -29,26 +29,35 @@ after(async () => {
 });
 
 // Starts a run from the page and collects every event a listener of the page receives until
-// the completion, together with the command's own answer.
-async function runFromPage(config) {
-  return app.session.executeAsync(
+// the completion, together with the command's own answer. The run is polled for rather than
+// awaited in one script, so a slow machine cannot hit the script timeout.
+async function runFromPage(config, { ms = 300000 } = {}) {
+  await app.session.executeAsync(
     `const [config, done] = arguments;
-     const events = [];
-     let answer;
-     const stops = [];
-     const finish = () => { stops.forEach((stop) => stop()); done({ events, answer }); };
+     const run = { events: [], answer: null, stops: [] };
+     window.__generationRun = run;
      Promise.all([
-       window.__bridge.listen('generation-progress', (e) => events.push(e)),
-       window.__bridge.listen('generation-complete', (e) => { events.push(e); if (answer) finish(); }),
-     ]).then((s) => {
-       stops.push(...s);
-       return window.__bridge.invoke('generate_combinations', { config });
-     }).then((value) => {
-       answer = { ok: true, value };
-       if (events.some((e) => e.event === 'generation-complete')) finish();
-     }, (error) => { answer = { ok: false, error }; finish(); });`,
+       window.__bridge.listen('generation-progress', (e) => run.events.push(e)),
+       window.__bridge.listen('generation-complete', (e) => run.events.push(e)),
+     ]).then((stops) => {
+       run.stops = stops;
+       window.__bridge.invoke('generate_combinations', { config }).then(
+         (value) => { run.answer = { ok: true, value }; },
+         (error) => { run.answer = { ok: false, error }; });
+       done();
+     });`,
     [config],
   );
+  await waitFor(
+    () => app.session.execute(
+      `const run = window.__generationRun;
+       return !!run.answer && (!run.answer.ok || run.events.some((e) => e.event === 'generation-complete'));`),
+    { ms, every: 200, what: 'the run to complete' },
+  );
+  return app.session.execute(
+    `const run = window.__generationRun;
+     run.stops.forEach((stop) => stop());
+     return { events: run.events, answer: run.answer };`);
 }
 
 function section(name, clips) {
