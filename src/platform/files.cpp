@@ -76,13 +76,8 @@ Result<FileReplacer> FileReplacer::open(const fs::path& requested) {
         }
         const int error = errno;
         if (error == EEXIST) continue;
-        // A folder that takes no new files can still hold a file its owner may rewrite: keep
-        // saving possible there, in place, as before.
-        if ((error == EACCES || error == EPERM) && exists) {
-            writer.fd_ = open_in_place(writer.target_);
-            if (writer.fd_ < 0) return errno_failure(errno);
-            return writer;
-        }
+        // Never fall back to writing in place (a read-only folder, say): a failed write there
+        // would destroy the very file this class exists to protect.
         return errno_failure(error);
     }
     return errno_failure(EEXIST);
