@@ -199,5 +199,12 @@ TEST(TempOutputDir, CreatesTheFolderOnceAndAnswersTheSamePath) {
     EXPECT_EQ(failed.error(), "Failed to create temp dir: Not a directory");
 }
 
+TEST(TempOutputDir, AnEmptyTmpdirMeansTheSystemFolder) {
+    ScopedTmpdir empty("");
+    auto folder = get_temp_output_dir();
+    ASSERT_TRUE(folder.ok()) << folder.error();
+    EXPECT_EQ(*folder, "/tmp/montavo_demo_output");
+}
+
 }  // namespace
 }  // namespace montavo::commands

@@ -41,7 +41,8 @@ Result<fs::path> resource_dir() {
 }
 
 fs::path temp_dir() {
-    if (const char* tmp = std::getenv("TMPDIR")) return fs::path(tmp);
+    // An empty TMPDIR would turn every temporary path into one relative to the working folder.
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp) return fs::path(tmp);
     return fs::path("/tmp");
 }
 

@@ -20,7 +20,7 @@ Result<std::filesystem::path> data_dir();
 // The application's resources lie beside the executable.
 Result<std::filesystem::path> resource_dir();
 
-// TMPDIR when set, else /tmp (Linux reports no per-user temporary folder of its own).
+// TMPDIR when set and not empty, else /tmp (Linux reports no per-user temporary folder of its own).
 std::filesystem::path temp_dir();
 
 // A path as UTF-8 text, invalid sequences replaced by U+FFFD.
