@@ -18,16 +18,20 @@ find_program(MONTAVO_FFPROBE ffprobe REQUIRED)
 add_executable(embed_assets ${CMAKE_SOURCE_DIR}/tools/embed_assets.cpp)
 target_link_libraries(embed_assets PRIVATE PkgConfig::BROTLI PkgConfig::PIXBUF)
 
-# The page is rebuilt whenever anything under ui/ that feeds its build changes.
+# The page is rebuilt whenever anything under ui/ that feeds its build changes: its sources,
+# the entry document, the packages, every tsconfig (the build type-checks with
+# tsconfig.build.json), the tool configurations and the environment files Vite reads. Globbed,
+# so a configuration file added later is picked up too.
 set(MONTAVO_UI_DIR ${CMAKE_SOURCE_DIR}/ui)
 file(GLOB_RECURSE MONTAVO_UI_INPUTS CONFIGURE_DEPENDS
   ${MONTAVO_UI_DIR}/src/* ${MONTAVO_UI_DIR}/public/*)
-foreach(f IN ITEMS index.html package.json package-lock.json vite.config.ts tsconfig.json
-        tailwind.config.js postcss.config.js)
-  if(EXISTS ${MONTAVO_UI_DIR}/${f})
-    list(APPEND MONTAVO_UI_INPUTS ${MONTAVO_UI_DIR}/${f})
-  endif()
-endforeach()
+file(GLOB MONTAVO_UI_CONFIG CONFIGURE_DEPENDS
+  ${MONTAVO_UI_DIR}/index.html ${MONTAVO_UI_DIR}/package.json ${MONTAVO_UI_DIR}/package-lock.json
+  ${MONTAVO_UI_DIR}/tsconfig*.json ${MONTAVO_UI_DIR}/*.config.js ${MONTAVO_UI_DIR}/*.config.cjs
+  ${MONTAVO_UI_DIR}/*.config.mjs ${MONTAVO_UI_DIR}/*.config.ts ${MONTAVO_UI_DIR}/.browserslistrc
+  ${MONTAVO_UI_DIR}/.env ${MONTAVO_UI_DIR}/.env.production ${MONTAVO_UI_DIR}/.env.local
+  ${MONTAVO_UI_DIR}/.env.production.local)
+list(APPEND MONTAVO_UI_INPUTS ${MONTAVO_UI_CONFIG})
 list(FILTER MONTAVO_UI_INPUTS EXCLUDE REGEX "\\.(test|spec)\\.[jt]sx?$|/src/test/")
 
 set(MONTAVO_UI_OUT ${CMAKE_BINARY_DIR}/ui-dist)
