@@ -3,17 +3,14 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { mkdir, mkdtemp, readFile, rm, writeFile, stat } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { promisify } from 'node:util';
 import { launchApp, waitFor, sleep } from './lib/app.mjs';
-import { answerFileDialog, findDialog } from './lib/dialog.mjs';
+import { answerFileDialog } from './lib/dialog.mjs';
 import { makeClip } from './lib/media.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-const run = promisify(execFile);
 
 let app;
 let work;
@@ -88,39 +85,10 @@ function board() {
   }));`);
 }
 
-/**
- * Types the path into the native chooser and presses Enter. When the location field's
- * completion swallows that first Enter, the dialog is still up: press it again, as a person would.
- */
-async function chooseInDialog(file, title) {
-  let id;
-  if (title === '^Save$') {
-    // The save dialog's name field proposes a name with only its stem selected: select it all first.
-    id = await findDialog(title);
-    await run('xdotool', ['windowfocus', '--sync', id]).catch(() => {});
-    await run('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
-    await run('xdotool', ['type', '--delay', '5', '--clearmodifiers', file]);
-    await run('xdotool', ['key', '--clearmodifiers', 'Return']);
-  } else {
-    id = await answerFileDialog(file, { title });
-  }
-  await waitFor(
-    async () => {
-      const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', title]).catch(() => ({ stdout: '' }));
-      if (!stdout.split('\n').includes(id)) return true;
-      await run('xdotool', ['windowfocus', '--sync', id]).catch(() => {});
-      await run('xdotool', ['key', '--clearmodifiers', 'Return']);
-      await sleep(300);
-      return false;
-    },
-    { ms: 10000, every: 400, what: `the ${title} dialog to close` },
-  );
-}
-
 async function addClip(columnIndex, file) {
   const before = (await board())[columnIndex].clips.length;
   await click(await columnButton(columnIndex, 'Add Clips'));
-  await chooseInDialog(file, '^Open$');
+  await answerFileDialog(file, { title: '^Open$', session: app.session });
   await waitFor(async () => (await board())[columnIndex].clips.length === before + 1, {
     ms: 20000,
     what: `${path.basename(file)} on the board`,
@@ -257,7 +225,7 @@ let projectFile;
 test('Save writes the project file through the native save dialog', async () => {
   projectFile = path.join(work, 'spring.vcproj');
   await click(await button('Save'));
-  await chooseInDialog(projectFile, '^Save$');
+  await answerFileDialog(projectFile, { title: '^Save$', session: app.session });
   await waitFor(() => fileExists(projectFile), { what: 'the project file' });
   const text = await readFile(projectFile, 'utf8');
   const project = JSON.parse(text);
@@ -280,7 +248,7 @@ test('Load brings the saved project back in place of the board', async () => {
   await waitFor(async () => (await board()).length === 1, { what: 'the second column gone' });
 
   await click(await button('Load'));
-  await chooseInDialog(projectFile, '^Open$');
+  await answerFileDialog(projectFile, { title: '^Open$', session: app.session });
   await button('Spring Ads');
   const shown = await board();
   assert.deepEqual(shown.map((c) => [c.name, c.count]), [['Hook', '3'], ['CTA', '1']]);
@@ -296,7 +264,7 @@ test('Load brings the saved project back in place of the board', async () => {
 test('Export CSV writes the planned records', async () => {
   const csv = path.join(work, 'plan.csv');
   await click(await button('Export CSV'));
-  await chooseInDialog(csv, '^Save$');
+  await answerFileDialog(csv, { title: '^Save$', session: app.session });
   await waitFor(() => fileExists(csv), { what: 'the CSV file' });
   await sleep(100);
   const lines = (await readFile(csv, 'utf8')).split('\n');

@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { launchApp, waitFor, sleep } from './lib/app.mjs';
-import { answerFileDialog, findDialog } from './lib/dialog.mjs';
+import { answerFileDialog } from './lib/dialog.mjs';
 import { makeClip } from './lib/media.mjs';
 
 const run = promisify(execFile);
@@ -102,31 +102,6 @@ async function drag(from, to) {
   await app.session.cmd('DELETE', '/actions');
 }
 
-/** Answers a native chooser; presses Enter again while the dialog stays up, as a person would. */
-async function chooseInDialog(file, title) {
-  // A spare Enter that reaches the page must not press the button that opened the dialog again.
-  await js('document.activeElement?.blur();');
-  let id;
-  if (title === '^Save$') {
-    // The name field proposes a name with only its stem selected: replace all of it.
-    id = await findDialog(title);
-    await run('xdotool', ['windowfocus', '--sync', id]).catch(() => {});
-    await run('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
-    await run('xdotool', ['type', '--delay', '5', '--clearmodifiers', file]);
-    await run('xdotool', ['key', '--clearmodifiers', 'Return']);
-  } else {
-    id = await answerFileDialog(file, { title });
-  }
-  await waitFor(async () => {
-    const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', title]).catch(() => ({ stdout: '' }));
-    if (!stdout.split('\n').includes(id)) return true;
-    await run('xdotool', ['windowfocus', '--sync', id]).catch(() => {});
-    await run('xdotool', ['key', '--clearmodifiers', 'Return']);
-    await sleep(300);
-    return false;
-  }, { what: `the ${title} dialog to close` });
-}
-
 /** The whole display, once the window has drawn what the page just changed. */
 async function screenshot(name) {
   await sleep(400);
@@ -147,7 +122,7 @@ async function loadProject(name, project) {
   const file = path.join(work, `${name}.vcproj`);
   await writeFile(file, JSON.stringify(project, null, 2));
   await click(await button('Load', 'header'));
-  await chooseInDialog(file, '^Open$');
+  await answerFileDialog(file, { title: '^Open$', session: app.session });
   await waitFor(async () => (await textOf('header'))?.includes(project.name), { what: `project ${project.name} loaded` });
 }
 
@@ -249,7 +224,7 @@ test('a first start shows the demo with its banner; Generate renders its eight v
 test('Export CSV of the run writes its records', async () => {
   const csv = path.join(work, 'demo-run.csv');
   await click(await button('Export CSV', 'footer'));
-  await chooseInDialog(csv, '^Save$');
+  await answerFileDialog(csv, { title: '^Save$', session: app.session });
   const text = await waitFor(() => readFile(csv, 'utf8').catch(() => null), { what: 'the CSV file' });
   const lines = text.split('\n');
   assert.equal(lines[0], 'filename,filepath,Hook_clip,Hook_path,Body_clip,Body_path,CTA_clip,CTA_path,total_duration_sec,generated_at,notes');
@@ -293,10 +268,10 @@ test('a trim saved in the preview dialog reaches the rendered video', async () =
 test('music with each behaviour and a poster reach the outputs', async () => {
   await click(await button('Settings', 'header'));
   await click(await button('Select background music', '[role=dialog]'));
-  await chooseInDialog(media.music, '^Open$');
+  await answerFileDialog(media.music, { title: '^Open$', session: app.session });
   await waitText('[role=dialog]', /0:03 · pcm_s16le/, 'the music information line');
   await click(await button('Select thumbnail image', '[role=dialog]'));
-  await chooseInDialog(media.poster, '^Open$');
+  await answerFileDialog(media.poster, { title: '^Open$', session: app.session });
   await waitFor(() => js(`const img = document.querySelector('[role=dialog] img[alt=Thumbnail]');
     return !!img && img.complete && img.naturalWidth > 0;`), { what: 'the poster preview' });
   // Without the fade the end of a looped track stays loud, which tells it from silence.
