@@ -1,54 +1,26 @@
 #include "commands/csv_export.h"
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+#include "support/scoped.h"
 #include "support/temp_dir.h"
 
 namespace montavo::commands {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using test::FileSizeLimit;
+using test::put;
+using test::slurp;
 
 CombinationRecord record(std::string filename, std::vector<SectionClipPair> pairs,
                          std::optional<double> duration = 12.5,
                          std::optional<std::string> at = "2026-03-01T09:05:07+00:00") {
     return CombinationRecord{filename, "/out/" + filename, std::move(pairs), duration, std::move(at)};
 }
-
-// While alive, files of this process cannot grow past `bytes`: writes beyond fail with EFBIG.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{bytes, saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 
 TEST(CsvDuration, RoundsTheExactValueToTwoDecimalsTiesToEven) {
     const std::pair<double, const char*> cases[] = {

@@ -7,14 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <random>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "json/value.h"
+#include "support/files.h"
 
 namespace json = montavo::json;
 
@@ -245,10 +244,7 @@ TEST(Value, ConformanceSuite) {
     const std::regex positioned(".+ at line [0-9]+ column [0-9]+");
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        const std::string text = buffer.str();
+        const std::string text = montavo::test::slurp(entry.path());
         auto result = json::parse(text);
         if (name.rfind("y_", 0) == 0) {
             EXPECT_TRUE(result.ok()) << name << ": " << result.error();

@@ -2,26 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "invoke.h"
+#include "support/app.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
 
 namespace montavo {
 namespace {
-
-class NoEvents : public EventSink {
-public:
-    void emit(std::string_view, std::string) override {}
-};
-
-class NoFolders : public AppHandle {
-public:
-    Result<std::filesystem::path> data_dir() const override { return fail("no data folder in this test"); }
-    Result<std::filesystem::path> resource_dir() const override { return fail("no resources in this test"); }
-    EventSink& events() const override { return sink_; }
-
-private:
-    mutable NoEvents sink_;
-};
 
 class Keep : public Responder {
 public:
@@ -41,7 +27,7 @@ protected:
     }
 
     test::TempDir dir_;
-    NoFolders app_;
+    test::FakeApp app_;  // no folders: these commands need none
     AppState state_{test::kFfmpeg, test::kFfprobe};
     TaskRunner tasks_;
 };

@@ -1,75 +1,22 @@
 #include "commands/onboarding.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "support/app.h"
+#include "support/files.h"
+#include "support/scoped.h"
 #include "support/temp_dir.h"
 
 namespace montavo::commands {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void put(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-class NoEvents : public EventSink {
-public:
-    void emit(std::string_view, std::string) override {}
-};
-
-// An application handle whose folders a test chooses.
-class FakeApp : public AppHandle {
-public:
-    std::optional<fs::path> data;
-    std::optional<fs::path> resources;
-
-    Result<fs::path> data_dir() const override {
-        if (!data) return fail("no home folder");
-        return *data;
-    }
-    Result<fs::path> resource_dir() const override {
-        if (!resources) return fail("no executable folder");
-        return *resources;
-    }
-    EventSink& events() const override { return sink_; }
-
-private:
-    mutable NoEvents sink_;
-};
-
-class ScopedTmpdir {
-public:
-    explicit ScopedTmpdir(const fs::path& value) {
-        if (const char* old = getenv("TMPDIR")) saved_ = old;
-        setenv("TMPDIR", value.c_str(), 1);
-    }
-    ~ScopedTmpdir() {
-        if (saved_) {
-            setenv("TMPDIR", saved_->c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
+using test::FakeApp;
+using test::put;
+using test::slurp;
 
 TEST(Onboarding, ReadsWhatTheFileSaysAndAllFalseOtherwise) {
     const OnboardingState none{};
@@ -181,7 +128,7 @@ TEST(DemoClipPath, LooksInTheResourceFolderThenTheDevelopmentFolder) {
 
 TEST(TempOutputDir, CreatesTheFolderOnceAndAnswersTheSamePath) {
     test::TempDir dir;
-    ScopedTmpdir tmp(dir / "t");
+    test::ScopedEnv tmp("TMPDIR", (dir / "t").string());
     auto first = get_temp_output_dir();
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ(*first, (dir / "t" / "montavo_demo_output").string());
@@ -193,14 +140,14 @@ TEST(TempOutputDir, CreatesTheFolderOnceAndAnswersTheSamePath) {
     EXPECT_TRUE(fs::exists(fs::path(*first) / "old.mp4"));
 
     put(dir / "blocked", "x");
-    ScopedTmpdir blocked(dir / "blocked");
+    test::ScopedEnv blocked("TMPDIR", (dir / "blocked").string());
     auto failed = get_temp_output_dir();
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error(), "Failed to create temp dir: Not a directory");
 }
 
 TEST(TempOutputDir, AnEmptyTmpdirMeansTheSystemFolder) {
-    ScopedTmpdir empty("");
+    test::ScopedEnv empty("TMPDIR", "");
     auto folder = get_temp_output_dir();
     ASSERT_TRUE(folder.ok()) << folder.error();
     EXPECT_EQ(*folder, "/tmp/montavo_demo_output");

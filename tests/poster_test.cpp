@@ -1,8 +1,6 @@
 // Poster embedding, clip thumbnails and the version query, with the real ffmpeg and with fake
 // ones for the failures the real tool cannot be made to show.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -11,6 +9,7 @@
 #include "commands/version.h"
 #include "ffmpeg/poster.h"
 #include "platform/process.h"
+#include "support/files.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
 
@@ -19,17 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::kFfmpeg;
+using test::put;
+using test::slurp;
 using test::TempDir;
 using test::write_fake_tool;
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void write_text(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A stand-in for ffmpeg that logs its arguments one per line into "args" beside it, writes
 // "$out" (its last argument) and then runs `body`.
@@ -62,14 +54,14 @@ TEST(EmbedThumbnail, RunsOnATemporaryFileAndRenamesIt) {
     TempDir dir;
     const auto tool = fake_ffmpeg(dir, "exit 0");
     const auto video = dir / "ad_0001.mp4";
-    write_text(video, "old");
+    put(video, "old");
     auto result = ffmpeg::embed_thumbnail(tool, video, "/p/poster 1.png");
     ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(read_text(dir / "args"),
+    EXPECT_EQ(slurp(dir / "args"),
               fmt::format("-i\n{0}\n-i\n/p/poster 1.png\n-map\n0\n-map\n1\n-c\ncopy\n-c:v:1\nmjpeg\n"
                           "-disposition:v:1\nattached_pic\n-y\n{0}.tmp.mp4\n",
                           video.string()));
-    EXPECT_EQ(read_text(video), "new\n");
+    EXPECT_EQ(slurp(video), "new\n");
     EXPECT_FALSE(fs::exists(dir / "ad_0001.mp4.tmp.mp4"));
 }
 
@@ -89,11 +81,11 @@ TEST(EmbedThumbnail, FailuresLeaveTheVideoAsItWas) {
     for (const auto& c : cases) {
         TempDir dir;
         const auto video = dir / "v.mov";
-        write_text(video, "old");
+        put(video, "old");
         auto result = ffmpeg::embed_thumbnail(fake_ffmpeg(dir, c.body), video, "poster.png");
         ASSERT_FALSE(result) << c.name;
         EXPECT_EQ(result.error(), c.error) << c.name;
-        EXPECT_EQ(read_text(video), "old") << c.name;
+        EXPECT_EQ(slurp(video), "old") << c.name;
         EXPECT_FALSE(fs::exists(dir / "v.mov.tmp.mp4")) << c.name;
     }
 }
@@ -149,7 +141,7 @@ TEST(GenerateThumbnail, FailuresCarryTheWholeErrorOutput) {
     auto failed = commands::generate_thumbnail(fake, "in put.mp4", thumb);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Thumbnail generation failed: one\ntwo \xEF\xBF\xBD\n");
-    EXPECT_EQ(read_text(dir / "args"), "-i\nin put.mp4\n-vf\nscale=320:-2\n-vframes\n1\n-q:v\n5\n-y\n" + thumb + "\n");
+    EXPECT_EQ(slurp(dir / "args"), "-i\nin put.mp4\n-vf\nscale=320:-2\n-vframes\n1\n-q:v\n5\n-y\n" + thumb + "\n");
     // Nothing is removed after a failure: whatever ffmpeg wrote stays.
     EXPECT_TRUE(fs::exists(thumb));
 
@@ -158,7 +150,7 @@ TEST(GenerateThumbnail, FailuresCarryTheWholeErrorOutput) {
     ASSERT_FALSE(not_started);
     EXPECT_EQ(not_started.error(), "Failed to spawn ffmpeg for thumbnail: No such file or directory");
 
-    write_text(dir / "file", "x");
+    put(dir / "file", "x");
     auto no_folder = commands::generate_thumbnail(real, "in.mp4", (dir / "file" / "sub" / "t.jpg").string());
     ASSERT_FALSE(no_folder);
     EXPECT_TRUE(no_folder.error().starts_with("Failed to create thumbnail directory: ")) << no_folder.error();

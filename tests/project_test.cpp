@@ -1,35 +1,25 @@
 #include "commands/project.h"
 
-#include <stdlib.h>
-#include <sys/resource.h>
-
 #include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/media.h"
+#include "support/scoped.h"
 #include "support/temp_dir.h"
 
 namespace montavo::commands {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileSizeLimit;
+using test::put;
+using test::slurp;
 using namespace std::chrono_literals;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 ProjectFile sample_project() {
     ProjectFile project;
@@ -48,37 +38,6 @@ ProjectFile sample_project() {
     project.settings.audio_settings = AudioSettings{"/home/me/song.mp3", 30, 70, true, MusicBehavior::PlayOnce};
     return project;
 }
-
-// While alive, files of this process cannot grow past `bytes`: writes beyond fail with EFBIG.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{bytes, saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
-class ScopedPath {
-public:
-    explicit ScopedPath(const std::string& value) {
-        if (const char* old = getenv("PATH")) saved_ = old;
-        setenv("PATH", value.c_str(), 1);
-    }
-    ~ScopedPath() { setenv("PATH", saved_.c_str(), 1); }
-
-private:
-    std::string saved_;
-};
 
 TEST(ProjectFiles, SaveLoadSaveGivesTheSameBytes) {
     test::TempDir dir;
@@ -207,14 +166,14 @@ TEST(OpenInFinder, HandsThePathToXdgOpenAndReapsIt) {
     test::write_fake_tool(dir / "bin" / "xdg-open", "printf '%s|' \"$@\" > '" + seen.string() + ".tmp'\n/bin/mv '" +
                                                         seen.string() + ".tmp' '" + seen.string() + "'\n");
     {
-        ScopedPath path((dir / "bin").string());
+        test::ScopedEnv path("PATH", (dir / "bin").string());
         ASSERT_TRUE(open_in_finder("/no/such folder; $(reboot)").ok());
     }
     for (int i = 0; i < 200 && (!fs::exists(seen) || test::has_child_processes()); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(slurp(seen), "/no/such folder; $(reboot)|");
     EXPECT_FALSE(test::has_child_processes());
 
-    ScopedPath empty((dir / "empty").string());
+    test::ScopedEnv empty("PATH", (dir / "empty").string());
     auto missing = open_in_finder("/tmp");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "Failed to open Finder: No such file or directory");
