@@ -27,6 +27,7 @@ namespace montavo::shell {
 namespace {
 
 constexpr const char* kScheme = "montavo";
+constexpr const char* kSchemePrefix = "montavo://";
 
 // Runs closures on the GTK main context in the order they were posted, from any thread.
 class MainQueue {
@@ -138,17 +139,17 @@ public:
 
     Result<void> build();
     void run_setup(const SetupHook& hook, Result<void>& outcome);
-    void load_page() {
-        webkit_web_view_load_uri(view_, fmt::format("{}://localhost/{}", kScheme, context_.window.url).c_str());
-    }
-
     void emit_on_main(const std::string& event, const std::string& payload);
     MainQueue& queue() { return queue_; }
 
 private:
+    void load_page() {
+        webkit_web_view_load_uri(view_, fmt::format("{}://localhost/{}", kScheme, context_.window.url).c_str());
+    }
+
     bool page_served_by_app() const {
         const char* uri = webkit_web_view_get_uri(view_);
-        return uri && g_str_has_prefix(uri, (std::string(kScheme) + "://").c_str());
+        return uri && g_str_has_prefix(uri, kSchemePrefix);
     }
 
     void build_menu(GtkWidget* box);
@@ -422,14 +423,26 @@ Result<void> Shell::build() {
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "bridge", nullptr);
     g_signal_connect(content, "script-message-with-reply-received::bridge", G_CALLBACK(&Shell::on_message), this);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                         content, "is-controlled-by-automation", options_.automation, nullptr));
+    WebKitSettings* settings = webkit_settings_new();
+    // Without a compositing manager (a bare X server, Xvfb) accelerated compositing leaves the
+    // area a closed menu uncovered unpainted, and every frame goes through GL, there often
+    // software GL. Painting without it is correct there and cheaper.
+    if (!gdk_screen_is_composited(gdk_screen_get_default())) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "settings", settings,
+                                         "user-content-manager", content, "is-controlled-by-automation",
+                                         options_.automation, nullptr));
+    g_object_unref(settings);
     g_object_unref(content);
     // A new document starts with no subscriptions; the old page's handlers are gone with it.
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                          if (event == WEBKIT_LOAD_COMMITTED) static_cast<Shell*>(self)->listeners_.clear();
                      }),
                      this);
+    // The web process starts and fetches the page while the window is still being built.
+    // Nothing of the page reaches a command before the main loop runs, which is after setup.
+    load_page();
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), context_.window.title.c_str());
@@ -477,7 +490,6 @@ Result<void> run_shell(ApplicationContext context, const ShellOptions& options, 
     Result<void> outcome;
     shell->run_setup(setup, outcome);
     if (!outcome) return outcome;
-    shell->load_page();
     gtk_main();
     return {};
 }

@@ -2,7 +2,11 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchApp } from './lib/app.mjs';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { launchApp, sleep, waitFor } from './lib/app.mjs';
+
+const run = promisify(execFile);
 
 let app;
 before(async () => {
@@ -22,6 +26,28 @@ test('the page gets 1200 x 800 at start and the window cannot shrink below 900 x
   const small = await app.session.execute('return [window.innerWidth, window.innerHeight];');
   assert.ok(small[0] >= 900 && small[1] >= 600, `shrunk to ${small}`);
   await app.session.setWindowRect({ width: rect.width, height: rect.height });
+});
+
+// Mean brightness (0 to 1) of a rectangle of the X screen.
+async function brightness([x, y, width, height]) {
+  const { stdout } = await run('sh', ['-c',
+    `import -window root png:- | convert png:- -crop ${width}x${height}+${x}+${y} -colorspace Gray -format '%[fx:mean]' info:`]);
+  return Number(stdout);
+}
+
+test('the page repaints what a closed menu covered', async () => {
+  const { stdout } = await run('xdotool', ['search', '--onlyvisible', '--name', '^Montavo$', 'getwindowgeometry', '--shell']);
+  const at = Object.fromEntries(stdout.trim().split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
+  // Where the Montavo menu drops down over the top of the page.
+  const area = [at.X + 10, at.Y + 30, 120, 25];
+  const before = await brightness(area);
+  await run('xdotool', ['mousemove', String(at.X + 30), String(at.Y + 10), 'click', '1']);
+  await waitFor(async () => (await brightness(area)) > before + 0.3, { what: 'the menu to open' });
+  await run('xdotool', ['key', 'Escape']);
+  await sleep(500);
+  await app.screenshot('shell-menu-closed');
+  const after = await brightness(area);
+  assert.ok(Math.abs(after - before) < 0.05, `brightness ${before} before the menu, ${after} after it closed`);
 });
 
 test('commands answer with their JSON value; refusals are the exact texts', async () => {
