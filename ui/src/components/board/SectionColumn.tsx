@@ -2,7 +2,7 @@ import { SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-
 import { CSS } from '@dnd-kit/utilities';
 import * as ScrollArea from '@radix-ui/react-scroll-area';
 import { Check, GripVertical, Pencil, Plus, Trash2 } from 'lucide-react';
-import { useState, type KeyboardEvent } from 'react';
+import { useInlineRename } from '../../hooks/useInlineRename';
 import { cn } from '../../lib/cn';
 import type { ClipEntry, SectionEntry } from '../../types';
 import { Button } from '../ui/Button';
@@ -18,29 +18,13 @@ export interface SectionColumnProps {
 }
 
 export function SectionColumn({ section, onRename, onRemove, onAddClips, onRemoveClip, onPreviewClip }: SectionColumnProps) {
-  const [editing, setEditing] = useState(false);
-  const [draft, setDraft] = useState('');
+  const { editing, draft, setDraft, startEditing, commit, onKeyDown } = useInlineRename(
+    section.name,
+    onRename,
+    section.name,
+  );
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } =
     useSortable({ id: section.id });
-
-  const startEditing = () => {
-    setDraft(section.name);
-    setEditing(true);
-  };
-  const commit = () => {
-    // A blank name would leave an unlabelled column; keep the current one instead.
-    onRename(draft.trim() || section.name);
-    setEditing(false);
-  };
-  const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key === 'Enter') {
-      e.preventDefault();
-      commit();
-    } else if (e.key === 'Escape') {
-      e.preventDefault();
-      setEditing(false);
-    }
-  };
 
   return (
     <div

@@ -1,5 +1,6 @@
 import { Check, CircleHelp, FileSpreadsheet, FolderOpen, Save, Settings } from 'lucide-react';
-import { useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
+import { useInlineRename } from '../../hooks/useInlineRename';
 import { DEFAULT_PROJECT_NAME } from '../../types';
 import { Button } from '../ui/Button';
 import { HelpDialog } from './HelpDialog';
@@ -25,27 +26,12 @@ export function HeaderBar({
   combinationCount,
   badge,
 }: HeaderBarProps) {
-  const [editing, setEditing] = useState(false);
-  const [draft, setDraft] = useState('');
+  const { editing, draft, setDraft, startEditing, commit, onKeyDown } = useInlineRename(
+    projectName,
+    onProjectNameChange,
+    DEFAULT_PROJECT_NAME,
+  );
   const [helpOpen, setHelpOpen] = useState(false);
-
-  const startEditing = () => {
-    setDraft(projectName);
-    setEditing(true);
-  };
-  const commit = () => {
-    onProjectNameChange(draft.trim() || DEFAULT_PROJECT_NAME);
-    setEditing(false);
-  };
-  const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key === 'Enter') {
-      e.preventDefault();
-      commit();
-    } else if (e.key === 'Escape') {
-      e.preventDefault();
-      setEditing(false);
-    }
-  };
 
   return (
     <header className="flex shrink-0 items-center justify-between gap-4 border-b border-border bg-card px-4 py-3">
