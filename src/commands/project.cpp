@@ -1,20 +1,11 @@
 #include "commands/project.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <system_error>
-#include <thread>
-#include <vector>
-
 #include <fmt/format.h>
 
 #include "json/value.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "util/utf8.h"
-
-extern char** environ;
 
 namespace montavo::commands {
 
@@ -36,25 +27,10 @@ Result<ProjectFile> load_project(const std::string& path) {
 }
 
 Result<void> open_in_finder(const std::string& path) {
-    std::string program = "xdg-open";
-    std::string argument = path;
-    std::vector<char*> argv{program.data(), argument.data(), nullptr};
-    pid_t pid = -1;
     // The opener shares our standard streams, like any program the user starts from here.
-    const int error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (error != 0) return fail(fmt::format("Failed to open Finder: {}", std::system_category().message(error)));
-    // Nobody needs its status, but it must not linger as a zombie.
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: reap it as soon as it is done, without holding the caller long.
-        int status = 0;
-        (void)::waitpid(pid, &status, WNOHANG);
-    }
+    auto opener = platform::Child::spawn("xdg-open", {path}, {platform::Stdio::Inherit, platform::Stdio::Inherit});
+    if (!opener) return fail(fmt::format("Failed to open Finder: {}", opener.error()));
+    opener->detach();
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -151,17 +152,17 @@ Result<Child> Child::spawn(const std::filesystem::path& program, const std::vect
     if (int e = posix_spawnattr_init(&setup.attr)) return errno_failure(e);
     setup.attr_ready = true;
 
+    const auto route = [&setup](int target, Stdio mode, const UniqueFd& pipe_write) -> int {
+        switch (mode) {
+            case Stdio::Null: return posix_spawn_file_actions_addopen(&setup.actions, target, "/dev/null", O_WRONLY, 0);
+            case Stdio::Pipe: return posix_spawn_file_actions_adddup2(&setup.actions, pipe_write.get(), target);
+            case Stdio::Inherit: break;
+        }
+        return 0;
+    };
     int e = posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (!e) {
-        e = options.stdout_mode == Stdio::Pipe
-                ? posix_spawn_file_actions_adddup2(&setup.actions, out_write.get(), STDOUT_FILENO)
-                : posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    if (!e) {
-        e = options.stderr_mode == Stdio::Pipe
-                ? posix_spawn_file_actions_adddup2(&setup.actions, err_write.get(), STDERR_FILENO)
-                : posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    }
+    if (!e) e = route(STDOUT_FILENO, options.stdout_mode, out_write);
+    if (!e) e = route(STDERR_FILENO, options.stderr_mode, err_write);
     // The child starts with default signal handling and nothing blocked, whatever this
     // process (or the GUI toolkit) did to its own dispositions.
     sigset_t all, none;
@@ -281,6 +282,26 @@ void Child::wait_for_exit(std::chrono::milliseconds timeout) const {
     }
     // No pidfd (old kernel) or poll failed: plain sleep.
     std::this_thread::sleep_for(timeout);
+}
+
+void Child::detach() noexcept {
+    stdout_.reset();
+    stderr_.reset();
+    pidfd_.reset();
+    if (reaped_ || pid_ <= 0) return;
+    const pid_t pid = std::exchange(pid_, -1);
+    reaped_ = true;
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare: reap it if it is already done, without holding the caller.
+        int status = 0;
+        (void)::waitpid(pid, &status, WNOHANG);
+    }
 }
 
 Result<void> read_to_end(int fd, std::string& into) {

@@ -54,8 +54,9 @@ std::string exit_status_text(const ExitStatus& status);
 std::string os_error_text(int error_number);
 
 enum class Stdio {
-    Null,  // /dev/null
-    Pipe,  // a pipe whose read end the parent takes
+    Null,     // /dev/null
+    Pipe,     // a pipe whose read end the parent takes
+    Inherit,  // this process's own stream
 };
 
 struct SpawnOptions {
@@ -93,6 +94,9 @@ public:
     Result<void> kill();
     // Sleeps up to `timeout`, returning early as soon as the child ends. Reaps nothing.
     void wait_for_exit(std::chrono::milliseconds timeout) const;
+    // Lets the child run on with nobody waiting for its status; a background thread reaps it
+    // when it ends, so it never lingers as a zombie. The pipes are closed.
+    void detach() noexcept;
 
 private:
     Child() = default;
