@@ -16,6 +16,7 @@
 
 #include "json/value.h"
 #include "platform/clock.h"
+#include "support/app.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
 
@@ -25,39 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Event {
-    std::string name;
-    json::Value payload;
-};
-
-class RecordingSink : public EventSink {
-public:
-    void emit(std::string_view event, std::string payload_json) override {
-        auto parsed = json::parse(payload_json);
-        std::lock_guard lock(mutex_);
-        if (!parsed) {
-            ADD_FAILURE() << "payload is no JSON: " << payload_json;
-            return;
-        }
-        events_.push_back(Event{std::string(event), std::move(parsed).value()});
-    }
-    std::vector<Event> events() const {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<Event> events_;
-};
-
-class TestApp : public AppHandle {
-public:
-    Result<fs::path> data_dir() const override { return fail("unused"); }
-    Result<fs::path> resource_dir() const override { return fail("unused"); }
-    EventSink& events() const override { return sink; }
-    mutable RecordingSink sink;
-};
+using test::Event;
 
 std::uint64_t number(const Event& e, const char* key) { return e.payload.find(key)->as_unsigned(); }
 std::string text(const Event& e, const char* key) { return e.payload.find(key)->as_string(); }
@@ -186,7 +155,7 @@ protected:
 
     static inline test::TempDir* clips_ = nullptr;
     test::TempDir out_;
-    TestApp app_;
+    test::FakeApp app_;
 };
 
 TEST_F(GenerationRun, ReportsEveryCombinationInCompletionOrder) {
@@ -258,7 +227,7 @@ TEST_F(GenerationRun, RefusalsSendNoEventAndCreateNothing) {
          "Failed to create output directory: "},
     };
     for (const auto& c : cases) {
-        TestApp app;
+        test::FakeApp app;
         AppState state = tools();
         state.cancel_flag->store(true);
         auto result = generate_combinations(app, state, c.config);
@@ -358,7 +327,7 @@ TEST_F(GenerationRun, PosterAndMeasuringFailuresAreTheirCombinationsOwn) {
         {"output unreadable", std::nullopt, picky, outputs, true, std::nullopt, "", false},
     };
     for (const auto& c : cases) {
-        TestApp app;
+        test::FakeApp app;
         auto config = config_of({{clip("a1.mp4")}}, c.output_dir);
         config.thumbnail_path = c.poster;
         auto result = generate_combinations(app, tools(test::kFfmpeg, c.ffprobe), config);
@@ -389,7 +358,7 @@ TEST_F(GenerationRun, PosterAndMeasuringFailuresAreTheirCombinationsOwn) {
 
 TEST(GenerationBookkeeping, AnAbnormalJobEndCountsAsFinishedNotFailed) {
     test::TempDir out;
-    TestApp app;
+    test::FakeApp app;
     auto config = config_of({{"a", "b", "c"}, {"x"}}, out / "out");
     RunJobs jobs;
     jobs.render = [](const PreparedCombination& c) -> Result<void> {
@@ -417,7 +386,7 @@ TEST(GenerationBookkeeping, AnAbnormalJobEndCountsAsFinishedNotFailed) {
 
 TEST(GenerationBookkeeping, OneOutputPathIsNeverRenderedTwiceAtOnce) {
     test::TempDir out;
-    TestApp app;
+    test::FakeApp app;
     // Six combinations, two output paths (one spelled two ways); four may run at once.
     auto config = config_of({{"a", "b", "c"}, {"x", "y"}}, out / "out");
     config.naming_pattern = "same.mp4";
@@ -456,7 +425,7 @@ TEST(GenerationBookkeeping, OneOutputPathIsNeverRenderedTwiceAtOnce) {
 
 TEST(GenerationBookkeeping, ACancelSkipsCombinationsWaitingForTheirPath) {
     test::TempDir out;
-    TestApp app;
+    test::FakeApp app;
     auto config = config_of({{"a", "b", "c"}}, out / "out");
     config.naming_pattern = "same.mp4";
     AppState state = tools();

@@ -4,34 +4,16 @@
 
 #include <cctype>
 #include <future>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "support/app.h"
 
 namespace {
 
 using namespace montavo;
 using invoke::Row;
-
-class NoEvents : public EventSink {
-public:
-    void emit(std::string_view event, std::string) override {
-        std::lock_guard lock(mutex);
-        emitted.emplace_back(event);
-    }
-    std::mutex mutex;
-    std::vector<std::string> emitted;
-};
-
-class FakeApp : public AppHandle {
-public:
-    Result<std::filesystem::path> data_dir() const override { return std::filesystem::path("/nonexistent/data"); }
-    Result<std::filesystem::path> resource_dir() const override { return std::filesystem::path("/nonexistent/res"); }
-    EventSink& events() const override { return sink_; }
-
-    mutable NoEvents sink_;
-};
 
 // Keeps the one answer of a call and the thread it came from.
 struct Answer {
@@ -58,6 +40,11 @@ private:
 
 class InvokeTest : public ::testing::Test {
 protected:
+    InvokeTest() {
+        app_.data = "/nonexistent/data";
+        app_.resources = "/nonexistent/res";
+    }
+
     Bridge bridge() { return Bridge{app_, state_, tasks_}; }
 
     // Runs one call through `table` and returns its answer (nothing when the name is unknown).
@@ -71,7 +58,7 @@ protected:
         return recorder->answer;
     }
 
-    FakeApp app_;
+    test::FakeApp app_;
     AppState state_;
     TaskRunner tasks_;
 };
@@ -177,7 +164,7 @@ TEST_F(InvokeTest, TheCommandsRefuseMissingAndMistypedArgumentsBeforeTheirBodies
         EXPECT_EQ(answer->text, c.text);
     }
     // A refused generation sends no event.
-    EXPECT_TRUE(app_.sink_.emitted.empty());
+    EXPECT_TRUE(app_.sink.events().empty());
 
     for (std::string name : {"get_clip_info", "generate_combinations", "get_temp_output_dir"}) {
         std::string upper = name;
