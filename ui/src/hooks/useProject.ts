@@ -1,9 +1,9 @@
 import { useCallback, useMemo, useRef, useState, type SetStateAction } from 'react';
 import { commands, dialogPaths, errorText, openDialog, saveDialog } from '../lib/bridge';
+import { makeClipEntry } from '../lib/clipEntry';
 import { newClipId, newSectionId } from '../lib/ids';
 import {
   DEFAULT_PROJECT_NAME,
-  THUMBNAIL_DIR,
   defaultProjectSettings,
   type ClipEntry,
   type LoadedProjectFile,
@@ -40,24 +40,6 @@ export function settingsFromFile(s: LoadedProjectFile['settings']): ProjectSetti
   };
 }
 
-/** Probes a new clip and makes its thumbnail; a failure of either leaves that key out. */
-async function makeClipEntry(path: string): Promise<ClipEntry> {
-  const id = newClipId();
-  const entry: ClipEntry = { id, path, display_name: displayNameOf(path) };
-  try {
-    entry.info = await commands.getClipInfo(path);
-  } catch (e) {
-    console.error('Failed to get clip info:', errorText(e));
-  }
-  const thumbnail = `${THUMBNAIL_DIR}${id}.jpg`;
-  try {
-    await commands.generateThumbnail(path, thumbnail);
-    entry.thumbnail = thumbnail;
-  } catch (e) {
-    console.error('Failed to generate thumbnail:', errorText(e));
-  }
-  return entry;
-}
 
 function withTrim(clip: ClipEntry, start?: number | null, end?: number | null): ClipEntry {
   const next: ClipEntry = { ...clip };
@@ -131,7 +113,7 @@ export function useProject() {
 
     // One file after the other: the back end probes on its main thread anyway.
     const entries: ClipEntry[] = [];
-    for (const path of paths) entries.push(await makeClipEntry(path));
+    for (const path of paths) entries.push(await makeClipEntry(newClipId(), path, displayNameOf(path)));
 
     const first = entries[0].info;
     if (hadNoClips && first) {

@@ -1,6 +1,7 @@
-import { commands, errorText } from './bridge';
+import { commands } from './bridge';
+import { makeClipEntry } from './clipEntry';
 import { newDemoClipId, newDemoSectionId } from './ids';
-import { THUMBNAIL_DIR, type ClipEntry, type ClipInfo, type ProjectSettings, type SectionEntry } from '../types';
+import { type ClipEntry, type ClipInfo, type ProjectSettings, type SectionEntry } from '../types';
 
 export const demoSections: ReadonlyArray<{ name: string; files: readonly string[] }> = [
   { name: 'Hook', files: ['hook-1.mp4', 'hook-2.mp4'] },
@@ -31,20 +32,8 @@ export async function buildDemoProject(): Promise<DemoProject> {
     for (const file of row.files) {
       const id = newDemoClipId();
       const path = await commands.getDemoClipPath(file);
-      const entry: ClipEntry = { id, path, display_name: file };
-      try {
-        entry.info = await commands.getClipInfo(path);
-        firstInfo ??= entry.info;
-      } catch (e) {
-        console.error('Failed to get demo clip info:', errorText(e));
-      }
-      const thumbnail = `${THUMBNAIL_DIR}${id}.jpg`;
-      try {
-        await commands.generateThumbnail(path, thumbnail);
-        entry.thumbnail = thumbnail;
-      } catch (e) {
-        console.error('Failed to generate demo thumbnail:', errorText(e));
-      }
+      const entry = await makeClipEntry(id, path, file, true);
+      if (entry.info) firstInfo ??= entry.info;
       clips.push(entry);
     }
     sections.push({ id: sectionId, name: row.name, clips });
