@@ -7,6 +7,7 @@ import { commands, dialogPaths, errorText, localFileUrl, openDialog } from '../l
 import { fileNameOf, formatMusicDuration } from '../lib/settingsFields';
 import type { AudioInfo, AudioSettings, MusicBehavior } from '../types';
 import { Button } from './ui/Button';
+import { PickFileButton } from './ui/PickFileButton';
 
 export const defaultAudioSettings: AudioSettings = {
   music_path: null,
@@ -114,14 +115,10 @@ export function AudioPanel({ audioSettings, onAudioSettingsChange }: AudioPanelP
     <div className="space-y-3" data-testid="audio-panel">
       <div className="text-sm font-medium">Background Music</div>
       {!musicPath ? (
-        <button
-          type="button"
-          onClick={() => void pickMusic()}
-          className="flex w-full items-center justify-center gap-2 rounded-md border border-dashed border-border px-3 py-4 text-sm text-muted-foreground transition-colors hover:border-accent hover:text-accent"
-        >
+        <PickFileButton onClick={() => void pickMusic()}>
           <Music className="h-4 w-4" />
           Select background music
-        </button>
+        </PickFileButton>
       ) : (
         <div className="space-y-4 rounded-md border border-border p-3">
           <div className="flex items-center gap-2 text-sm">

@@ -6,6 +6,7 @@ import type { NamingMode, ProjectSettings, ScaleMode } from '../types';
 import { AudioPanel } from './AudioPanel';
 import { Button } from './ui/Button';
 import { Modal } from './ui/Modal';
+import { PickFileButton } from './ui/PickFileButton';
 
 export const resolutionPresets: ReadonlyArray<{ label: string; width: number; height: number }> = [
   { label: '1080p (1920x1080)', width: 1920, height: 1080 },
@@ -102,14 +103,10 @@ export function SettingsDialog({ open, onOpenChange, settings, onSettingsChange,
               </div>
             </div>
           ) : (
-            <button
-              type="button"
-              onClick={() => void chooseImage()}
-              className="flex w-full items-center justify-center gap-2 rounded-md border border-dashed border-border px-3 py-4 text-sm text-muted-foreground transition-colors hover:border-accent hover:text-accent"
-            >
+            <PickFileButton onClick={() => void chooseImage()}>
               <ImageIcon className="h-4 w-4" />
               Select thumbnail image
-            </button>
+            </PickFileButton>
           )}
           <p className="text-xs text-muted-foreground">
             Embedded as a poster image in all generated videos. JPG or PNG recommended.
