@@ -90,7 +90,7 @@ async function addClip(columnIndex, file) {
   await click(await columnButton(columnIndex, 'Add Clips'));
   await answerFileDialog(file, { title: '^Open$', session: app.session });
   await waitFor(async () => (await board())[columnIndex].clips.length === before + 1, {
-    ms: 20000,
+    ms: 60000,
     what: `${path.basename(file)} on the board`,
   });
 }

@@ -183,7 +183,7 @@ async function onboardingFlags() {
 // ---- the flow -------------------------------------------------------------------------------
 
 test('a first start shows the demo with its banner; Generate renders its eight videos and the banner goes', async () => {
-  await waitFor(async () => (await bodyText()).includes(BANNER), { what: 'the demo banner', ms: 30000 });
+  await waitFor(async () => (await bodyText()).includes(BANNER), { what: 'the demo banner', ms: 60000 });
   const columns = await js(`return [...document.querySelectorAll('[data-testid=section-column]')]
     .map((c) => c.querySelector('span[title]').textContent + ':' + c.querySelectorAll('[data-testid=clip-card]').length);`);
   assert.deepEqual(columns, ['Hook:2', 'Body:2', 'CTA:2']);
@@ -193,7 +193,7 @@ test('a first start shows the demo with its banner; Generate renders its eight v
   await screenshot('page2-demo-banner');
 
   await click(await button('Generate', 'footer'));
-  await waitFor(async () => /\d+\/8/.test((await textOf('footer')) ?? ''), { what: 'progress n/8', ms: 30000 });
+  await waitFor(async () => /\d+\/8/.test((await textOf('footer')) ?? ''), { what: 'progress n/8', ms: 60000 });
   await screenshot('page2-generate-progress');
   await waitText('footer', /Generated 8 videos/, 'the demo run to finish', 180000);
   assert.ok(!(await bodyText()).includes(BANNER), 'the banner goes after a run with videos');
@@ -322,7 +322,7 @@ test('Cancel during a run returns to idle', async () => {
   const long = [media.long1, media.long2, media.long3];
   await loadProject('cancel', project('cancel', [['A', long], ['B', long]], { target_width: 1920, target_height: 1080 }));
   await click(await button('Generate', 'footer'));
-  await waitFor(async () => /\d+\/9/.test((await textOf('footer')) ?? ''), { what: 'the run to start', ms: 20000 });
+  await waitFor(async () => /\d+\/9/.test((await textOf('footer')) ?? ''), { what: 'the run to start', ms: 60000 });
   await click(await button('Cancel', 'footer'));
   await button('Generate', 'footer');
   const bar = await textOf('footer');

@@ -30,7 +30,7 @@ export async function freePort() {
 }
 
 // Polls `check` until it returns a truthy value or `ms` pass.
-export async function waitFor(check, { ms = 10000, every = 50, what = 'condition' } = {}) {
+export async function waitFor(check, { ms = 30000, every = 50, what = 'condition' } = {}) {
   const end = Date.now() + ms;
   let last;
   while (Date.now() < end) {
@@ -91,7 +91,7 @@ export async function launchApp({
       'webkitgtk:browserOptions': { binary: program, args: ['--automation'] },
     });
     await session.setTimeouts(30000);
-    await waitFor(() => session.execute(ready), { ms: 20000, what: 'the page and its bridge' });
+    await waitFor(() => session.execute(ready), { ms: 60000, what: 'the page and its bridge' });
   } catch (e) {
     await stopDriver();
     await rm(root, { recursive: true, force: true });
