@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/process.h"
 #include "util/utf8.h"
 
 namespace montavo::ffmpeg {
@@ -131,6 +132,9 @@ Result<void> concatenate_clips(const fs::path& ffmpeg_path, const std::vector<Cl
                       output_path, cancel_flag);
 }
 
+namespace {
+
+// The reader thread's body: the whole error output, or an empty text when it is not valid UTF-8.
 std::string stderr_reader(platform::UniqueFd pipe) {
     std::string text;
     (void)platform::read_to_end(pipe.get(), text);  // a failure keeps what came before it
@@ -138,6 +142,8 @@ std::string stderr_reader(platform::UniqueFd pipe) {
     if (!is_valid_utf8(text)) return {};
     return text;
 }
+
+}  // namespace
 
 std::string last_lines(std::string_view text, std::size_t count) {
     std::vector<std::string_view> lines;

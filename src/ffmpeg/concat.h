@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/process.h"
 #include "records.h"
 #include "util/result.h"
 
@@ -54,10 +53,6 @@ Result<void> concatenate_clips(const std::filesystem::path& ffmpeg_path, const s
 // cancel flag reads true. Every outcome but success removes the file at `output_path`.
 Result<void> run_ffmpeg(const std::filesystem::path& ffmpeg_path, const std::vector<std::string>& args,
                         const std::filesystem::path& output_path, const std::atomic<bool>* cancel_flag = nullptr);
-
-// The reader thread's body: the whole error output, or an empty text when it is not valid
-// UTF-8. A read failure keeps what came before it.
-std::string stderr_reader(platform::UniqueFd pipe);
 
 // The last `count` lines of `text` joined with "\n": lines end at "\n" (a "\r" right before it
 // goes too), and a final "\n" adds no empty line.

@@ -50,11 +50,11 @@ constexpr std::array<std::string_view, 104> kGrantedCommands{
     "plugin:window|theme", "plugin:window|title",
 };
 
-}  // namespace
-
 bool is_granted_command(std::string_view command) {
     return std::find(kGrantedCommands.begin(), kGrantedCommands.end(), command) != kGrantedCommands.end();
 }
+
+}  // namespace
 
 Result<void> check_service_access(std::string_view command, const Caller& caller) {
     if (caller.served_by_app && caller.window_label == "main" && is_granted_command(command)) return {};

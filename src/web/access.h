@@ -17,8 +17,6 @@ struct Caller {
 // refused with "Command {} not allowed by ACL".
 Result<void> check_service_access(std::string_view command, const Caller& caller);
 
-bool is_granted_command(std::string_view command);
-
 // The shell's rule for opening with the system: mailto:, tel:, http:// or https:// followed
 // by a word character and at least one more character.
 bool url_rule_allows(std::string_view url);

@@ -63,8 +63,7 @@ int hex_value(char c) {
     return -1;
 }
 
-}  // namespace
-
+// Percent-decoding with invalid UTF-8 replaced, as request paths are read.
 std::string percent_decode_lossy(std::string_view text) {
     std::string bytes;
     bytes.reserve(text.size());
@@ -83,6 +82,7 @@ std::string percent_decode_lossy(std::string_view text) {
     return utf8_lossy(bytes);
 }
 
+// Decompresses one complete brotli stream.
 std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> stored) {
     BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
     if (!state) return std::nullopt;
@@ -102,6 +102,8 @@ std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> store
     if (result != BROTLI_DECODER_RESULT_SUCCESS || available_in != 0) return std::nullopt;
     return out;
 }
+
+}  // namespace
 
 std::optional<std::string> lookup_asset(const AssetRecord& record, std::string_view key) {
     auto it = record.table.find(key);

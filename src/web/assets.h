@@ -32,14 +32,8 @@ struct AssetResponse {
 // "/index.html" below it, then the entry document. Nothing when even that is missing.
 std::optional<AssetResponse> serve_asset(const AssetRecord& record, std::string_view request_path);
 
-// Percent-decoding with invalid UTF-8 replaced, as request paths are read.
-std::string percent_decode_lossy(std::string_view text);
-
 // The content type chosen for a served file: ".svg" by name, else the content's signature, else
 // the extension.
 std::string asset_content_type(std::string_view request_path, std::string_view body);
-
-// Decompresses one complete brotli stream.
-std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> stored);
 
 }  // namespace montavo::shell
