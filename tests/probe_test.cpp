@@ -15,6 +15,18 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
+// A report case reads as `c.info` when `c.error` is empty, else fails with exactly that text.
+template <typename T, typename Case>
+void expect_reading(const Result<T>& result, const Case& c) {
+    if (c.error.empty()) {
+        ASSERT_TRUE(result) << c.name << ": " << result.error();
+        EXPECT_EQ(*result, c.info) << c.name;
+    } else {
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error(), c.error) << c.name;
+    }
+}
+
 TEST(ParseRate, ReadsFractionsAndPlainNumbers) {
     const std::pair<const char*, double> cases[] = {
         {"30000/1001", 29.97002997002997}, {"24000/1001", 23.976023976023978}, {"25/1", 25}, {"25", 25},
@@ -94,16 +106,7 @@ TEST(ClipReport, ReadsMembersOnlyWithTheirRequiredTypes) {
         {"streams absent", "{}", "No streams in ffprobe output", {}},
         {"not an object", "[1, 2]", "No streams in ffprobe output", {}},
     };
-    for (const auto& c : cases) {
-        auto result = clip_info_from_report(c.text, "p");
-        if (c.error.empty()) {
-            ASSERT_TRUE(result) << c.name << ": " << result.error();
-            EXPECT_EQ(*result, c.info) << c.name;
-        } else {
-            ASSERT_FALSE(result) << c.name;
-            EXPECT_EQ(result.error(), c.error) << c.name;
-        }
-    }
+    for (const auto& c : cases) expect_reading(clip_info_from_report(c.text, "p"), c);
     auto garbage = clip_info_from_report("{} trailing", "p");
     ASSERT_FALSE(garbage);
     EXPECT_TRUE(garbage.error().starts_with("Failed to parse ffprobe output: ")) << garbage.error();
@@ -129,16 +132,7 @@ TEST(AudioReport, ReadsTheFirstAudioStream) {
         {"empty", report("[]"), "No audio stream found in file", {}},
         {"no streams", "{}", "No streams in ffprobe output", {}},
     };
-    for (const auto& c : cases) {
-        auto result = audio_info_from_report(c.text, "m");
-        if (c.error.empty()) {
-            ASSERT_TRUE(result) << c.name << ": " << result.error();
-            EXPECT_EQ(*result, c.info) << c.name;
-        } else {
-            ASSERT_FALSE(result) << c.name;
-            EXPECT_EQ(result.error(), c.error) << c.name;
-        }
-    }
+    for (const auto& c : cases) expect_reading(audio_info_from_report(c.text, "m"), c);
 }
 
 TEST(ProbeProcess, ArgumentsStatusAndOutputRules) {
