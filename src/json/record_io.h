@@ -370,7 +370,7 @@ public:
             bool first = true;
             for (;;) {
                 bool has = false;
-                if (!next_element(first, has)) return false;
+                if (!next_item(']', first, has)) return false;
                 if (!has) break;
                 out.emplace_back();
                 if (!read(out.back())) return false;
@@ -460,29 +460,6 @@ private:
         return fail_peek("expected value");
     }
 
-    // Steps to the next element of an array; `has` is false at the closing bracket (not taken).
-    bool next_element(bool& first, bool& has) {
-        int c = peek_ws();
-        if (c == ']') {
-            has = false;
-            return true;
-        }
-        if (c == ',' && !first) {
-            eat();
-            c = peek_ws();
-        } else if (c == eof) {
-            return fail_peek("EOF while parsing a list");
-        } else if (first) {
-            first = false;
-        } else {
-            return fail_peek("expected `,` or `]`");
-        }
-        if (c == ']') return fail_peek("trailing comma");
-        if (c == eof) return fail_peek("EOF while parsing a value");
-        has = true;
-        return true;
-    }
-
     bool end_list() {
         int c = peek_ws();
         if (c == ']') {
@@ -550,21 +527,10 @@ private:
         std::uint32_t seen = 0;
         bool first = true;
         for (;;) {
-            int c = peek_ws();
-            if (c == '}') break;
-            if (c == ',' && !first) {
-                eat();
-                c = peek_ws();
-            } else if (c == eof) {
-                return fail_peek("EOF while parsing an object");
-            } else if (first) {
-                first = false;
-            } else {
-                return fail_peek("expected `,` or `}`");
-            }
-            if (c == '}') return fail_peek("trailing comma");
-            if (c == eof) return fail_peek("EOF while parsing a value");
-            if (c != '"') return fail_peek("key must be a string");
+            bool has = false;
+            if (!next_item('}', first, has)) return false;
+            if (!has) break;
+            if (peek_ws() != '"') return fail_peek("key must be a string");
             eat();
             std::string_view key;
             if (!read_string(key)) return false;
@@ -599,7 +565,7 @@ private:
         bool first = true;
         for (std::size_t i = 0; i < field_count<R>; ++i) {
             bool has = false;
-            if (!next_element(first, has)) return false;
+            if (!next_item(']', first, has)) return false;
             if (has) {
                 if (!with_field<R>(i, [&](const auto& f) { return read(out.*(f.member)); })) return false;
             } else if (presence_of<R>(i) != Presence::Defaulted) {

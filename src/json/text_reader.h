@@ -61,6 +61,30 @@ public:
     // Steps over one well-formed value; its arrays and objects count towards the nesting limit.
     bool skip_value();
 
+    // Steps to the next item of an array (`close` is ']') or object ('}'), past its comma; `has`
+    // is false at the closing bracket (not taken). `first` is true until an item has been seen.
+    bool next_item(char close, bool& first, bool& has) {
+        int c = peek_ws();
+        if (c == close) {
+            has = false;
+            return true;
+        }
+        if (c == ',' && !first) {
+            eat();
+            c = peek_ws();
+        } else if (c == eof) {
+            return fail_peek(close == ']' ? "EOF while parsing a list" : "EOF while parsing an object");
+        } else if (first) {
+            first = false;
+        } else {
+            return fail_peek(close == ']' ? "expected `,` or `]`" : "expected `,` or `}`");
+        }
+        if (c == close) return fail_peek("trailing comma");
+        if (c == eof) return fail_peek("EOF while parsing a value");
+        has = true;
+        return true;
+    }
+
     // Arrays and objects nest at most 127 levels, the outermost counting as the first.
     static constexpr std::size_t max_depth = 127;
     // At an opening bracket, before taking it.

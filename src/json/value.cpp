@@ -113,20 +113,9 @@ private:
         Array items;
         bool first = true;
         for (;;) {
-            int c = in_.peek_ws();
-            if (c == ']') break;
-            if (c == ',' && !first) {
-                in_.eat();
-                c = in_.peek_ws();
-            } else if (c == TextReader::eof) {
-                return in_.fail_peek("EOF while parsing a list");
-            } else if (first) {
-                first = false;
-            } else {
-                return in_.fail_peek("expected `,` or `]`");
-            }
-            if (c == ']') return in_.fail_peek("trailing comma");
-            if (c == TextReader::eof) return in_.fail_peek("EOF while parsing a value");
+            bool has = false;
+            if (!in_.next_item(']', first, has)) return false;
+            if (!has) break;
             items.emplace_back();
             if (!parse_value(items.back())) return false;
         }
@@ -141,21 +130,10 @@ private:
         Object members;
         bool first = true;
         for (;;) {
-            int c = in_.peek_ws();
-            if (c == '}') break;
-            if (c == ',' && !first) {
-                in_.eat();
-                c = in_.peek_ws();
-            } else if (c == TextReader::eof) {
-                return in_.fail_peek("EOF while parsing an object");
-            } else if (first) {
-                first = false;
-            } else {
-                return in_.fail_peek("expected `,` or `}`");
-            }
-            if (c == '}') return in_.fail_peek("trailing comma");
-            if (c == TextReader::eof) return in_.fail_peek("EOF while parsing a value");
-            if (c != '"') return in_.fail_peek("key must be a string");
+            bool has = false;
+            if (!in_.next_item('}', first, has)) return false;
+            if (!has) break;
+            if (in_.peek_ws() != '"') return in_.fail_peek("key must be a string");
             in_.eat();
             std::string_view key;
             if (!in_.read_string(key)) return false;
