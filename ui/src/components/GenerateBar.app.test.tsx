@@ -3,6 +3,7 @@ import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, expect, test } from 'vitest';
 import App from '../App';
+import { defaultProjectSettings } from '../types';
 import { callsOf, installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 
 let fake: FakeBridge;
@@ -10,17 +11,7 @@ let fake: FakeBridge;
 const project = (settings: Record<string, unknown>) => ({
   name: 'Spring',
   sections: [{ id: 'section_1', name: 'Hook', clips: [{ path: '/v/a.mp4', display_name: 'a.mp4', trim_start_secs: null, trim_end_secs: null }] }],
-  settings: {
-    output_dir: '',
-    naming_pattern: 'ad_{index}.mp4',
-    naming_mode: 'template',
-    target_width: 1920,
-    target_height: 1080,
-    scale_mode: 'fit',
-    thumbnail_path: null,
-    audio_settings: null,
-    ...settings,
-  },
+  settings: { ...defaultProjectSettings, ...settings },
 });
 
 async function renderWith(settings: Record<string, unknown>) {
