@@ -172,6 +172,26 @@ async function drag(handleScript, itemScript, targetScript, what) {
     }],
   });
   await app.session.cmd('DELETE', '/actions');
+  await settled();
+}
+
+/**
+ * Waits until the board has stopped moving: after a drop the items slide to their places, and a
+ * click aimed at an item mid-slide can land beside it.
+ */
+async function settled() {
+  await waitFor(
+    () => app.session.executeAsync(
+      `const done = arguments[0];
+       const items = () => [...document.querySelectorAll('[data-testid=section-column], [data-testid=clip-card]')];
+       const boxes = () => items().map((el) => { const r = el.getBoundingClientRect(); return [r.x, r.y, r.width, r.height].join(); }).join('|');
+       const before = boxes();
+       requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() =>
+         done(before === boxes() && items().every((el) => !el.style.transform)), 100)));`,
+      [],
+    ),
+    { what: 'the board to settle' },
+  );
 }
 
 const clipHandle = (name) => `return document.querySelector('[aria-label="Drag ${name}"]');`;
