@@ -189,14 +189,15 @@ test('a first start shows the demo with its banner; Generate renders its eight v
   assert.deepEqual(columns, ['Hook:2', 'Body:2', 'CTA:2']);
   assert.match(await textOf('header'), /Demo Project/);
   assert.match(await textOf('footer'), /8 combinations/);
-  assert.equal((await onboardingFlags()).demo_loaded, true);
+  await waitFor(async () => (await onboardingFlags()).demo_loaded, { what: 'demo_loaded saved' });
   await screenshot('page2-demo-banner');
 
   await click(await button('Generate', 'footer'));
   await waitFor(async () => /\d+\/8/.test((await textOf('footer')) ?? ''), { what: 'progress n/8', ms: 60000 });
   await screenshot('page2-generate-progress');
   await waitText('footer', /Generated 8 videos/, 'the demo run to finish', 180000);
-  assert.ok(!(await bodyText()).includes(BANNER), 'the banner goes after a run with videos');
+  // The banner goes in the render after the result's.
+  await waitFor(async () => !(await bodyText()).includes(BANNER), { what: 'the banner to go after a run with videos' });
   await waitFor(async () => (await onboardingFlags()).demo_generated, { what: 'demo_generated saved' });
   assert.ok(!(await dialogOpen()), 'no error report for a clean run');
 
@@ -242,8 +243,9 @@ test('Export CSV of the run writes its records', async () => {
 
 test('a trim saved in the preview dialog reaches the rendered video', async () => {
   await loadProject('trim', project('trim', [['A', [media.a]], ['B', [media.b]]]));
-  assert.ok(!(await bodyText()).includes(BANNER));
-  assert.equal((await onboardingFlags()).own_project_started, true, 'Load during the demo ends it');
+  // Load during the demo ends it.
+  await waitFor(async () => !(await bodyText()).includes(BANNER), { what: 'the banner to go' });
+  await waitFor(async () => (await onboardingFlags()).own_project_started, { what: 'own_project_started saved' });
 
   await click(await button('Preview a.mp4'));
   // A loaded clip carries no probe: the timeline waits for the video's own metadata.
