@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { launchApp, sleep, waitFor } from './lib/app.mjs';
+import { launchApp, waitFor } from './lib/app.mjs';
 
 const run = promisify(execFile);
 
@@ -44,10 +44,12 @@ test('the page repaints what a closed menu covered', async () => {
   await run('xdotool', ['mousemove', String(at.X + 30), String(at.Y + 10), 'click', '1']);
   await waitFor(async () => (await brightness(area)) > before + 0.3, { what: 'the menu to open' });
   await run('xdotool', ['key', 'Escape']);
-  await sleep(500);
+  let after;
+  await waitFor(async () => Math.abs((after = await brightness(area)) - before) < 0.05, {
+    what: `the covered area to come back (brightness ${before} before the menu)`,
+    ms: 10000,
+  }).catch((e) => assert.fail(`${e.message}; ${after} after it closed`));
   await app.screenshot('shell-menu-closed');
-  const after = await brightness(area);
-  assert.ok(Math.abs(after - before) < 0.05, `brightness ${before} before the menu, ${after} after it closed`);
 });
 
 test('commands answer with their JSON value; refusals are the exact texts', async () => {
