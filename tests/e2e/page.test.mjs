@@ -208,7 +208,6 @@ test('dragging by the handles moves clips within their column and sections along
 
   // Clips never change columns.
   await drag(clipHandle('delta.mp4'), clipCard('delta.mp4'), clipCard('beta.mp4'), 'delta onto beta');
-  await sleep(300);
   assert.deepEqual(await clipOrder(), ['beta.mp4,gamma.mp4,alpha.mp4', 'delta.mp4']);
 
   await drag(sectionHandle(1), sectionColumn(1), sectionColumn(0), 'second section onto the first');

@@ -44,11 +44,10 @@ test('the page repaints what a closed menu covered', async () => {
   await run('xdotool', ['mousemove', String(at.X + 30), String(at.Y + 10), 'click', '1']);
   await waitFor(async () => (await brightness(area)) > before + 0.3, { what: 'the menu to open' });
   await run('xdotool', ['key', 'Escape']);
-  let after;
-  await waitFor(async () => Math.abs((after = await brightness(area)) - before) < 0.05, {
-    what: `the covered area to come back (brightness ${before} before the menu)`,
+  await waitFor(async () => Math.abs((await brightness(area)) - before) < 0.05, {
+    what: `the covered area to come back to brightness ${before}`,
     ms: 10000,
-  }).catch((e) => assert.fail(`${e.message}; ${after} after it closed`));
+  });
   await app.screenshot('shell-menu-closed');
 });
 
