@@ -27,7 +27,8 @@ export const musicBehaviors: ReadonlyArray<{ value: MusicBehavior; label: string
 
 export interface AudioPanelProps {
   audioSettings: AudioSettings | null;
-  onAudioSettingsChange: (next: AudioSettings | null) => void;
+  /** Receives each edit as a change of the latest audio settings, like the dialog's own edits. */
+  onAudioSettingsChange: (update: (current: AudioSettings | null) => AudioSettings | null) => void;
 }
 
 export function AudioPanel({ audioSettings, onAudioSettingsChange }: AudioPanelProps) {
@@ -38,7 +39,9 @@ export function AudioPanel({ audioSettings, onAudioSettingsChange }: AudioPanelP
   const [position, setPosition] = useState(0);
   const audioRef = useRef<HTMLAudioElement>(null);
 
-  const update = (patch: Partial<AudioSettings>) => onAudioSettingsChange({ ...current, ...patch });
+  // A loaded project may hold volumes without a music file: a pick keeps them.
+  const update = (patch: Partial<AudioSettings>) =>
+    onAudioSettingsChange((latest) => ({ ...(latest ?? defaultAudioSettings), ...patch }));
 
   const pickMusic = async () => {
     let answer;
@@ -50,10 +53,7 @@ export function AudioPanel({ audioSettings, onAudioSettingsChange }: AudioPanelP
     }
     const [path] = dialogPaths(answer);
     if (!path) return;
-    // A loaded project may hold volumes without a music file: keep them.
-    onAudioSettingsChange(
-      audioSettings ? { ...audioSettings, music_path: path } : { ...defaultAudioSettings, music_path: path },
-    );
+    update({ music_path: path });
     try {
       setInfo(await commands.getAudioInfo(path));
     } catch (e) {
@@ -67,7 +67,7 @@ export function AudioPanel({ audioSettings, onAudioSettingsChange }: AudioPanelP
     setPlaying(false);
     setPosition(0);
     setInfo(null);
-    onAudioSettingsChange(null);
+    onAudioSettingsChange(() => null);
   };
 
   useEffect(() => {

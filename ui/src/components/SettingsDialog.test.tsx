@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { useState } from 'react';
+import { useState, type Dispatch, type SetStateAction } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { callsOf, installFakeBridge, type FakeBridge } from '../test/fakeBridge';
 import { defaultProjectSettings, type AudioSettings, type ProjectSettings } from '../types';
@@ -8,11 +8,14 @@ import { SettingsDialog } from './SettingsDialog';
 
 let fake: FakeBridge;
 let latest: ProjectSettings;
+// The project model's setter, as Add Clips and the demo loader use it while the dialog is open.
+let setFromOutside: Dispatch<SetStateAction<ProjectSettings>>;
 const onOpenChange = vi.fn();
 
 function Harness({ initial, mismatched = false }: { initial: ProjectSettings; mismatched?: boolean }) {
   const [settings, setSettings] = useState(initial);
   latest = settings;
+  setFromOutside = setSettings;
   return (
     <SettingsDialog
       open
@@ -147,6 +150,45 @@ describe('folder and poster', () => {
     await user.click(screen.getByRole('button', { name: 'Done' }));
     expect(onOpenChange).toHaveBeenCalledWith(false);
     expect(latest).toBe(before);
+  });
+});
+
+describe('a pick lands on the settings as they are when its dialog returns', () => {
+  const to720 = (s: ProjectSettings): ProjectSettings => ({ ...s, target_width: 1280, target_height: 720 });
+  const pickers = [
+    ['output folder', 'Choose output directory', '/home/u/out', (s: ProjectSettings) => s.output_dir],
+    ['poster image', 'Select thumbnail image', '/pics/a.png', (s: ProjectSettings) => s.thumbnail_path],
+    ['music', 'Select background music', '/m/song.mp3', (s: ProjectSettings) => s.audio_settings?.music_path],
+  ] as const;
+  // The other change may already be on screen, or still queued in the same turn as the answer.
+  const landings = [
+    ['shown before the answer', async (answer: () => void) => {
+      act(() => setFromOutside(to720));
+      await act(async () => answer());
+    }],
+    ['queued with the answer', async (answer: () => void) => {
+      await act(async () => {
+        setFromOutside(to720);
+        answer();
+        await new Promise((r) => setTimeout(r, 0));
+      });
+    }],
+  ] as const;
+
+  describe.each(pickers)('%s', (_, button, path, picked) => {
+    it.each(landings)('keeps a size change %s', async (_, land) => {
+      const user = userEvent.setup();
+      let answer!: (path: string) => void;
+      fake.on('plugin:dialog|open', () => new Promise((resolve) => (answer = resolve)));
+      const dialog = renderDialog();
+      await user.click(within(dialog).getByRole('button', { name: button }));
+      await waitFor(() => expect(callsOf(fake, 'plugin:dialog|open')).toHaveLength(1));
+
+      await land(() => answer(path));
+      await waitFor(() => expect(picked(latest)).toBe(path));
+      expect([latest.target_width, latest.target_height]).toEqual([1280, 720]);
+      expect(within(dialog).getByRole('button', { name: '720p (1280x720)' })).toHaveAttribute('aria-pressed', 'true');
+    });
   });
 });
 

@@ -22,7 +22,11 @@ export interface SettingsDialogProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
   settings: ProjectSettings;
-  onSettingsChange: (settings: ProjectSettings) => void;
+  /**
+   * Receives each edit as a change of the latest settings: a pick lands after its native dialog
+   * closes, and must not undo what changed meanwhile (Add Clips and the demo set the size).
+   */
+  onSettingsChange: (update: (current: ProjectSettings) => ProjectSettings) => void;
   hasMismatchedClips: boolean;
 }
 
@@ -38,7 +42,7 @@ async function pickOne(options: Parameters<typeof openDialog>[0]): Promise<strin
 
 export function SettingsDialog({ open, onOpenChange, settings, onSettingsChange, hasMismatchedClips }: SettingsDialogProps) {
   const set = <K extends keyof ProjectSettings>(key: K, value: ProjectSettings[K]) =>
-    onSettingsChange({ ...settings, [key]: value });
+    onSettingsChange((current) => ({ ...current, [key]: value }));
 
   const chooseFolder = async () => {
     const dir = await pickOne({ directory: true, multiple: false });
@@ -115,7 +119,9 @@ export function SettingsDialog({ open, onOpenChange, settings, onSettingsChange,
 
         <AudioPanel
           audioSettings={settings.audio_settings}
-          onAudioSettingsChange={(audio) => set('audio_settings', audio)}
+          onAudioSettingsChange={(update) =>
+            onSettingsChange((current) => ({ ...current, audio_settings: update(current.audio_settings) }))
+          }
         />
 
         <Field label="Naming Pattern">
@@ -167,7 +173,7 @@ export function SettingsDialog({ open, onOpenChange, settings, onSettingsChange,
                   size="sm"
                   variant={active ? 'primary' : 'outline'}
                   aria-pressed={active}
-                  onClick={() => onSettingsChange({ ...settings, target_width: p.width, target_height: p.height })}
+                  onClick={() => onSettingsChange((current) => ({ ...current, target_width: p.width, target_height: p.height }))}
                 >
                   {p.label}
                 </Button>
