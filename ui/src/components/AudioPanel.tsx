@@ -85,11 +85,10 @@ export function AudioPanel({ audioSettings, onAudioSettingsChange }: AudioPanelP
     return () => {
       audio.removeEventListener('timeupdate', onTime);
       audio.removeEventListener('ended', onEnded);
+      // The preview stops when the dialog closes; React has cleared the ref by now.
+      audio.pause();
     };
   }, [musicPath]);
-
-  // The preview stops when the dialog closes and its content goes away.
-  useEffect(() => () => audioRef.current?.pause(), []);
 
   const togglePlay = () => {
     const audio = audioRef.current;

@@ -14,12 +14,16 @@ const onOpenChange = vi.fn();
 
 function Harness({ initial, mismatched = false }: { initial: ProjectSettings; mismatched?: boolean }) {
   const [settings, setSettings] = useState(initial);
+  const [open, setOpen] = useState(true);
   latest = settings;
   setFromOutside = setSettings;
   return (
     <SettingsDialog
-      open
-      onOpenChange={onOpenChange}
+      open={open}
+      onOpenChange={(next) => {
+        onOpenChange(next);
+        setOpen(next);
+      }}
       settings={settings}
       onSettingsChange={setSettings}
       hasMismatchedClips={mismatched}
@@ -273,5 +277,25 @@ describe('background music', () => {
     fireEvent.ended(audio);
     expect(within(dialog).getByRole('button', { name: 'Play' })).toBeInTheDocument();
     expect(track.firstElementChild).toHaveStyle({ width: '0%' });
+  });
+
+  it.each([
+    ['set when the dialog opens', defaults, async () => {}],
+    ['picked in the dialog', null, async (dialog: HTMLElement) => {
+      fake.on('plugin:dialog|open', '/m/song.mp3');
+      await userEvent.click(within(dialog).getByRole('button', { name: 'Select background music' }));
+      await within(dialog).findByTestId('music-info');
+    }],
+  ])('closing the dialog pauses the preview of music %s', async (_, audio_settings, pick) => {
+    const user = userEvent.setup();
+    const dialog = renderDialog({ audio_settings });
+    await pick(dialog);
+    const audio = dialog.querySelector('audio')!;
+    const pause = vi.spyOn(audio, 'pause');
+    await user.click(within(dialog).getByRole('button', { name: 'Play' }));
+
+    await user.click(screen.getByRole('button', { name: 'Done' }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(pause).toHaveBeenCalled();
   });
 });
