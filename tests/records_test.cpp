@@ -252,6 +252,8 @@ TEST(FileReader, FaultsWithTheirPositions) {
         {"cut off inside", R"({"output_dir":"a)", "EOF while parsing a string at line 1 column 16"},
         {"cut off after open", "{", "EOF while parsing an object at line 1 column 1"},
         {"unknown key with a bad escape", R"({"x":"\q"})", "invalid escape at line 1 column 8"},
+        {"unknown key with a bad hex digit", R"({"x":"\u12G4"})", "invalid escape at line 1 column 11"},
+        {"hex escape cut short by the quote", R"({"output_dir":"\u12","x":1})", "invalid escape at line 1 column 20"},
         {"unknown key with a trailing comma inside", R"({"x":[1,]})", "expected value at line 1 column 9"},
         {"unknown key with a bad number", R"({"x":1.})", "invalid number at line 1 column 8"},
         {"lone trailing surrogate", R"({"output_dir":"\udc00"})", "lone leading surrogate in hex escape at line 1 column 21"},

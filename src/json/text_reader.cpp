@@ -127,19 +127,14 @@ bool TextReader::read_literal(std::string_view rest) {
 }
 
 bool TextReader::read_hex4(unsigned& out) {
-    if (text_.size() - pos_ < 4) {
-        pos_ = text_.size();
-        return fail_here("EOF while parsing a string");
-    }
+    // One digit at a time, so a fault stands on the first character that is not a hex digit.
     unsigned value = 0;
-    bool ok = true;
     for (int k = 0; k < 4; ++k) {
-        int h = hex_value(static_cast<unsigned char>(text_[pos_ + k]));
-        if (h < 0) ok = false;
-        value = value * 16 + static_cast<unsigned>(h < 0 ? 0 : h);
+        if (pos_ >= text_.size()) return fail_here("EOF while parsing a string");
+        const int h = hex_value(static_cast<unsigned char>(text_[pos_++]));
+        if (h < 0) return fail_here("invalid escape");
+        value = value * 16 + static_cast<unsigned>(h);
     }
-    pos_ += 4;
-    if (!ok) return fail_here("invalid escape");
     out = value;
     return true;
 }
