@@ -62,12 +62,42 @@ TEST(UrlRuleTest, OnlyMailTelAndWebAddressesWithAWordCharacterFirst) {
         {" https://example.com", false},
         {"ftp://example.com", false},
         {"https://a\n", false},
+        {"https://a\nb", false},
+        {"https://ab\n", true},
+        {"https://a\tb", true},
+        {"https://_x", true},
+        {"tel:1", false},
+        {"tel:+4712345", false},
         {"", false},
+        // Word characters are Unicode's: letters, marks and digits of any script.
+        {"https://\u00fcber.de", true},
+        {"https://b\u00fccher.de", true},
+        {"mailto:\u00e9lise@example.com", true},
+        {"https://\u4f8b\u3048.jp", true},
+        {"https://\u0663\u0664", true},           // Arabic-Indic digits
+        {"https://\u0301x", true},                // a combining mark
+        {"https://\u203f.", true},                // connector punctuation (undertie)
+        {"https://\u00a7x", false},               // a section sign is no word character
+        {"https://\u00bdx", false},               // nor is a vulgar fraction
+        {"https://\u00fc", false},                // one word character and nothing after it
+        {"https://\u00fc\n", false},
+        {"https://\xc3", false},                  // cut-off UTF-8
+        {"https://\xff\xfe", false},
+        {std::string("https://\0x", 10), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(url_rule_allows(c.url), c.allowed);
     }
+}
+
+TEST(UrlRuleTest, JudgesAMillionCharacterAddressInConstantStack) {
+    // A regular-expression engine that recurses per character overflows the stack here.
+    std::string url = "mailto:support@example.com?subject=Montavo&body=";
+    url.append(1'000'000, 'x');
+    EXPECT_TRUE(url_rule_allows(url));
+    url.replace(7, 1, "\n");
+    EXPECT_FALSE(url_rule_allows(url));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "web/access.h"
 
 #include <fmt/format.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <array>
-#include <regex>
 #include <string>
 
 namespace montavo::shell {
@@ -54,6 +54,26 @@ bool is_granted_command(std::string_view command) {
     return std::find(kGrantedCommands.begin(), kGrantedCommands.end(), command) != kGrantedCommands.end();
 }
 
+// The byte length of the word character that `text` begins with, or 0 when it begins with none.
+// Word characters are Unicode's: letters, marks, decimal digits, connector punctuation and the
+// joiners.
+std::size_t word_character_length(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto max = static_cast<gssize>(std::min<std::size_t>(text.size(), 4));
+    const gunichar c = g_utf8_get_char_validated(text.data(), max);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return 0;
+    switch (g_unichar_type(c)) {
+        case G_UNICODE_UPPERCASE_LETTER: case G_UNICODE_LOWERCASE_LETTER: case G_UNICODE_TITLECASE_LETTER:
+        case G_UNICODE_MODIFIER_LETTER: case G_UNICODE_OTHER_LETTER: case G_UNICODE_LETTER_NUMBER:
+        case G_UNICODE_NON_SPACING_MARK: case G_UNICODE_SPACING_MARK: case G_UNICODE_ENCLOSING_MARK:
+        case G_UNICODE_DECIMAL_NUMBER: case G_UNICODE_CONNECT_PUNCTUATION:
+            break;
+        default:
+            if (c != 0x200C && c != 0x200D) return 0;
+    }
+    return static_cast<std::size_t>(g_utf8_next_char(text.data()) - text.data());
+}
+
 }  // namespace
 
 Result<void> check_service_access(std::string_view command, const Caller& caller) {
@@ -62,8 +82,18 @@ Result<void> check_service_access(std::string_view command, const Caller& caller
 }
 
 bool url_rule_allows(std::string_view url) {
-    static const std::regex rule(R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
-    return std::regex_search(url.begin(), url.end(), rule, std::regex_constants::match_continuous);
+    // Judged by hand rather than by a regular expression: a backtracking engine recurses per
+    // character, and a long troubleshooting mail would overflow the stack.
+    static constexpr std::array<std::string_view, 4> kSchemes{"mailto:", "tel:", "http://", "https://"};
+    for (std::string_view scheme : kSchemes) {
+        if (url.starts_with(scheme)) {
+            std::string_view rest = url.substr(scheme.size());
+            const std::size_t word = word_character_length(rest);
+            // The word character, then at least one more character that is not a line feed.
+            return word > 0 && rest.size() > word && rest[word] != '\n';
+        }
+    }
+    return false;
 }
 
 }  // namespace montavo::shell
