@@ -110,7 +110,10 @@ private:
         JSCContext* js = std::exchange(js_, nullptr);
         if (!reply) return;
         auto finish = [reply, js, text = std::move(text)] {
-            JSCValue* value = jsc_value_new_string(js, text.c_str());
+            // With its length: a text may hold NUL characters (ffprobe's output, a page's value).
+            GBytes* bytes = g_bytes_new(text.data(), text.size());
+            JSCValue* value = jsc_value_new_string_from_bytes(js, bytes);
+            g_bytes_unref(bytes);
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
             webkit_script_message_reply_unref(reply);
@@ -225,9 +228,11 @@ std::string js_string_property(JSCValue* object, const char* name) {
     JSCValue* value = jsc_value_object_get_property(object, name);
     std::string text;
     if (value && jsc_value_is_string(value)) {
-        char* raw = jsc_value_to_string(value);
-        text = raw;
-        g_free(raw);
+        GBytes* bytes = jsc_value_to_string_as_bytes(value);
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        text.assign(data ? data : "", size);
+        g_bytes_unref(bytes);
     }
     if (value) g_object_unref(value);
     return text;

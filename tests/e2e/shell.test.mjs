@@ -67,6 +67,18 @@ test('commands answer with their JSON value; refusals are the exact texts', asyn
     assert.deepEqual(await app.call(name, args), { ok: false, error: text, type: 'string' }, name);
   }
 
+  // Texts cross the bridge with their length: a NUL character does not end them.
+  const project = {
+    name: 'p', sections: [],
+    settings: { output_dir: '', naming_pattern: 'ad_{index}.mp4', target_width: 1, target_height: 1, scale_mode: 'a\0b' },
+  };
+  assert.deepEqual(await app.call('save_project', { path: '/nonexistent/p.vcproj', project }), {
+    ok: false,
+    error: 'invalid args `project` for command `save_project`: unknown variant `a\0b`, expected `fit` or `cover`',
+    type: 'string',
+  });
+  assert.deepEqual(await app.call('no\0such'), { ok: false, error: 'Command no\0such not found', type: 'string' });
+
   const bytes = await app.session.executeAsync(`
     const done = arguments[0];
     window.__bridge.invoke('load_project', new Uint8Array([1, 2])).then((v) => done('resolved'), (e) => done(e));`);
