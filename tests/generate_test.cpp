@@ -5,10 +5,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -17,6 +20,7 @@
 #include "json/value.h"
 #include "platform/clock.h"
 #include "support/app.h"
+#include "support/files.h"
 #include "support/media.h"
 #include "support/temp_dir.h"
 
@@ -54,20 +58,30 @@ Timeline timeline(const std::vector<Event>& events) {
     return t;
 }
 
-GenerateConfig config_of(const std::vector<std::vector<fs::path>>& sections, const fs::path& output_dir) {
+GenerateConfig config_of_clips(const std::vector<std::vector<Clip>>& sections, const fs::path& output_dir) {
     GenerateConfig config;
     for (std::size_t s = 0; s < sections.size(); ++s) {
-        Section section{"section_" + std::to_string(s + 1), "S" + std::to_string(s + 1), {}};
-        for (const fs::path& clip : sections[s]) {
-            section.clips.push_back(Clip{clip.string(), clip.filename().string(), {}, {}});
-        }
-        config.sections.push_back(std::move(section));
+        config.sections.push_back(
+            Section{"section_" + std::to_string(s + 1), "S" + std::to_string(s + 1), sections[s]});
     }
     config.output_dir = output_dir.string();
     config.naming_pattern = "ad_{index}.mp4";
     config.target_width = 160;
     config.target_height = 120;
     return config;
+}
+
+Clip clip_at(const fs::path& path, std::optional<double> trim_start = {}, std::optional<double> trim_end = {}) {
+    return Clip{path.string(), path.filename().string(), trim_start, trim_end};
+}
+
+GenerateConfig config_of(const std::vector<std::vector<fs::path>>& sections, const fs::path& output_dir) {
+    std::vector<std::vector<Clip>> clips;
+    for (const auto& paths : sections) {
+        clips.emplace_back();
+        for (const fs::path& path : paths) clips.back().push_back(clip_at(path));
+    }
+    return config_of_clips(clips, output_dir);
 }
 
 AppState tools(const fs::path& ffmpeg = test::kFfmpeg, const fs::path& ffprobe = test::kFfprobe) {
@@ -440,6 +454,266 @@ TEST(GenerationBookkeeping, ACancelSkipsCombinationsWaitingForTheirPath) {
     EXPECT_EQ(result->failed_count, 1u);
     EXPECT_TRUE(result->cancelled);
     EXPECT_EQ(timeline(app.sink.events()).progress.size(), 2u);
+}
+
+// ---- each clip probed once per run ----------------------------------------------------------------
+
+bool wait_until(const std::function<bool()>& condition) {
+    for (int i = 0; i < 20000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return condition();
+}
+
+// A probe that counts its calls per path. Its answers depend on the path alone, each clip with
+// a duration and sound of its own, so a combination handed another clip's result renders
+// different arguments; a path naming "missing" fails as ffprobe does on a missing file.
+class RecordingProbe {
+public:
+    // Runs before the answer: lets a test hold a probe until other callers have arrived.
+    std::function<void(const std::string& path)> gate;
+
+    static Result<ClipInfo> answer(const std::string& path) {
+        if (path.find("missing") != std::string::npos) return fail("ffprobe failed: ");
+        unsigned sum = 0;
+        for (unsigned char c : path) sum += c;
+        return ClipInfo{path, 1.0 + (sum % 13) * 0.25, 160, 120, 30, "h264", sum % 2 == 0};
+    }
+
+    ClipProbe as_probe() {
+        return [this](const std::string& path) {
+            {
+                std::lock_guard lock(mutex_);
+                ++calls_[path];
+            }
+            if (gate) gate(path);
+            return answer(path);
+        };
+    }
+
+    std::map<std::string, int> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    int calls_of(const std::string& path) const {
+        const auto all = calls();
+        auto found = all.find(path);
+        return found == all.end() ? 0 : found->second;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, int> calls_;
+};
+
+using Renders = std::map<std::string, std::vector<std::string>>;
+
+// An ffmpeg that keeps its arguments (one file per call) and renders nothing.
+fs::path argument_keeping_ffmpeg(const fs::path& folder) {
+    fs::create_directories(folder / "calls");
+    return test::write_fake_tool(folder / "ffmpeg", "printf '%s\\0' \"$@\" > '" + (folder / "calls").string() + "/'$$");
+}
+
+// The kept argument lists by output path (the last argument).
+Renders kept_renders(const fs::path& folder) {
+    Renders renders;
+    for (const auto& call : fs::directory_iterator(folder / "calls")) {
+        const std::string bytes = test::slurp(call.path());
+        std::vector<std::string> args;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t end = bytes.find('\0', at);
+            args.push_back(bytes.substr(at, end - at));
+            at = end + 1;
+        }
+        renders[args.back()] = args;
+    }
+    return renders;
+}
+
+// Every combination's arguments with each of its clips probed on its own.
+Renders renders_probing_every_clip(const GenerateConfig& config) {
+    Renders renders;
+    const auto combinations = cartesian_product(config.sections);
+    for (std::size_t i = 0; i < combinations.size(); ++i) {
+        const PreparedCombination prepared = prepare_combination(config, combinations[i], i);
+        std::vector<ffmpeg::ClipMeta> clips;
+        for (const ClipInput& input : prepared.clip_inputs) {
+            clips.push_back(clip_meta_from_input(input, RecordingProbe::answer(input.path)));
+        }
+        renders[prepared.output_path] = ffmpeg::build_render_args(
+            clips, prepared.output_path, config.target_width, config.target_height, config.scale_mode,
+            config.audio_settings);
+    }
+    return renders;
+}
+
+TEST(GenerationProbes, EachClipPathIsProbedOncePerRunAndRendersAsBefore) {
+    const fs::path a = "/clips/a.mp4", b = "/clips/b.mp4", c = "/clips/c.mp4", d = "/clips/d.mp4";
+    const fs::path missing = "/clips/missing.mp4", a_again = "/clips/./a.mp4";
+    const struct {
+        const char* name;
+        std::vector<std::vector<Clip>> sections;
+        std::map<std::string, int> probes;
+    } cases[] = {
+        {"sections sharing a clip", {{clip_at(a), clip_at(b)}, {clip_at(a), clip_at(c)}}, {{a, 1}, {b, 1}, {c, 1}}},
+        {"distinct clips", {{clip_at(a), clip_at(b)}, {clip_at(c), clip_at(d)}}, {{a, 1}, {b, 1}, {c, 1}, {d, 1}}},
+        {"one clip in every section", {{clip_at(a)}, {clip_at(a)}, {clip_at(a)}}, {{a, 1}}},
+        {"one clip trimmed two ways", {{clip_at(a, 0.5), clip_at(b)}, {clip_at(a, {}, 0.75), clip_at(a, 0.25, 2.0)}},
+         {{a, 1}, {b, 1}}},
+        {"one file spelled two ways", {{clip_at(a)}, {clip_at(a_again)}}, {{a, 1}, {a_again, 1}}},
+        {"a clip that cannot be probed, in every combination",
+         {{clip_at(missing)}, {clip_at(a), clip_at(b), clip_at(c)}}, {{missing, 1}, {a, 1}, {b, 1}, {c, 1}}},
+    };
+    for (const auto& row : cases) {
+        test::TempDir dir;
+        test::FakeApp app;
+        RecordingProbe probe;
+        const AppState state = tools(argument_keeping_ffmpeg(dir / "tool"));
+        const GenerateConfig config = config_of_clips(row.sections, dir / "out");
+
+        auto result = run_generation(app, state, config, real_jobs(state, config, probe.as_probe()));
+        ASSERT_TRUE(result.ok()) << row.name;
+        const Renders expected = renders_probing_every_clip(config);
+        EXPECT_EQ(result->total_generated, expected.size()) << row.name;
+        EXPECT_EQ(kept_renders(dir / "tool"), expected) << row.name;
+
+        std::map<std::string, int> inputs, outputs;
+        for (const auto& [path, count] : probe.calls()) (expected.count(path) ? outputs : inputs)[path] = count;
+        EXPECT_EQ(inputs, row.probes) << row.name;
+        EXPECT_EQ(outputs.size(), expected.size()) << row.name << ": every output is measured";
+        for (const auto& [path, count] : outputs) EXPECT_EQ(count, 1) << row.name << ": " << path;
+    }
+}
+
+TEST(GenerationProbes, CallersArrivingDuringAProbeShareItsResult) {
+    const Result<ClipInfo> outcomes[] = {RecordingProbe::answer("/clips/a.mp4"), fail("ffprobe failed: damaged")};
+    for (const auto& outcome : outcomes) {
+        std::atomic<int> calls{0};
+        std::unique_ptr<ProbeCache> cache;
+        cache = std::make_unique<ProbeCache>([&](const std::string&) -> Result<ClipInfo> {
+            ++calls;
+            // Held until every other caller waits for it.
+            EXPECT_TRUE(wait_until([&] { return cache->waiting() == 3; }));
+            return outcome;
+        });
+        std::vector<std::optional<Result<ClipInfo>>> results(4);
+        std::vector<std::thread> callers;
+        for (auto& result : results) {
+            callers.emplace_back([&cache, &result] { result.emplace(cache->probe("/clips/a.mp4")); });
+        }
+        for (auto& caller : callers) caller.join();
+
+        EXPECT_EQ(calls.load(), 1);
+        EXPECT_EQ(cache->waiting(), 0u);
+        for (const auto& result : results) {
+            ASSERT_TRUE(result.has_value());
+            ASSERT_EQ(result->ok(), outcome.ok());
+            if (outcome.ok()) {
+                EXPECT_EQ(**result, *outcome);
+            } else {
+                EXPECT_EQ(result->error(), outcome.error());
+            }
+        }
+    }
+}
+
+TEST(GenerationProbes, AProbeThatThrowsLeavesTheClipToAWaitingCaller) {
+    std::atomic<int> calls{0};
+    std::unique_ptr<ProbeCache> cache;
+    cache = std::make_unique<ProbeCache>([&](const std::string& path) -> Result<ClipInfo> {
+        if (++calls == 1) {
+            EXPECT_TRUE(wait_until([&] { return cache->waiting() == 1; }));
+            throw std::runtime_error("lost");
+        }
+        return RecordingProbe::answer(path);
+    });
+    bool thrown = false;
+    std::optional<Result<ClipInfo>> waited;
+    std::thread first([&] {
+        try {
+            (void)cache->probe("/clips/a.mp4");
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+    });
+    ASSERT_TRUE(wait_until([&] { return calls.load() == 1; }));
+    std::thread second([&] { waited.emplace(cache->probe("/clips/a.mp4")); });
+    first.join();
+    second.join();
+
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(calls.load(), 2);
+    ASSERT_TRUE(waited.has_value() && waited->ok());
+    EXPECT_EQ(**waited, *RecordingProbe::answer("/clips/a.mp4"));
+}
+
+TEST(GenerationProbes, CombinationsRunningAtOnceWaitForOneClipsProbe) {
+    test::TempDir dir;
+    test::FakeApp app;
+    const fs::path shared = "/clips/shared.mp4";
+    std::vector<fs::path> firsts;
+    for (int i = 1; i <= 4; ++i) firsts.push_back("/clips/first-" + std::to_string(i) + ".mp4");
+    const GenerateConfig config = config_of({firsts, {shared}}, dir / "out");
+    const AppState state = tools(argument_keeping_ffmpeg(dir / "tool"));
+
+    RecordingProbe probe;
+    probe.gate = [&](const std::string& path) {
+        if (path != shared.string()) return;
+        // All four combinations are past their first clip, so three of them ask for this one
+        // while it is being probed.
+        EXPECT_TRUE(wait_until([&] {
+            return std::all_of(firsts.begin(), firsts.end(), [&](const fs::path& p) { return probe.calls_of(p) == 1; });
+        }));
+        std::this_thread::sleep_for(100ms);
+    };
+    auto result = run_generation(app, state, config, real_jobs(state, config, probe.as_probe()));
+    ASSERT_TRUE(result.ok());
+
+    EXPECT_EQ(result->total_generated, 4u);
+    EXPECT_EQ(probe.calls_of(shared), 1);
+    EXPECT_EQ(kept_renders(dir / "tool"), renders_probing_every_clip(config));
+}
+
+TEST_F(GenerationRun, ProbesEachClipOncePerRunAndAfreshInTheNext) {
+    // A real ffprobe that notes what it was asked to read.
+    const fs::path asked = out_ / "asked";
+    const fs::path ffprobe = test::write_fake_tool(
+        out_ / "ffprobe", "for last; do :; done\nprintf '%s\\n' \"$last\" >> '" + asked.string() + "'\nexec " +
+                              test::kFfprobe.string() + " \"$@\"");
+    const fs::path a = test::make_clip(out_ / "a.mp4", {.width = 160, .height = 120, .duration = 1.0});
+    const fs::path b = test::make_clip(out_ / "b.mp4", {.width = 160, .height = 120, .duration = 1.0});
+    auto times_asked = [&] {
+        std::map<std::string, int> counts;
+        std::istringstream lines(test::slurp(asked));
+        for (std::string line; std::getline(lines, line);) ++counts[line];
+        return counts;
+    };
+    auto durations = [](const CompletePayload& done) {
+        std::map<std::string, double> by_name;
+        for (const auto& r : done.records) by_name[r.filename] = r.total_duration_sec.value_or(-1);
+        return by_name;
+    };
+
+    auto first = generate_combinations(app_, tools(test::kFfmpeg, ffprobe), config_of({{a, b}, {a}}, out_ / "one"));
+    ASSERT_TRUE(first.ok()) << first.error();
+    using Counts = std::map<std::string, int>;
+    const std::string one = (out_ / "one").string(), two = (out_ / "two").string();
+    EXPECT_EQ(times_asked(), (Counts{{a, 1}, {b, 1}, {one + "/ad_0001.mp4", 1}, {one + "/ad_0002.mp4", 1}}));
+    EXPECT_NEAR(durations(*first)["ad_0001.mp4"], 2.0, 0.15);
+
+    // The clip changes between runs; the next run reads it again.
+    test::make_clip(a, {.width = 160, .height = 120, .duration = 2.0});
+    auto second = generate_combinations(app_, tools(test::kFfmpeg, ffprobe), config_of({{a, b}, {a}}, out_ / "two"));
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_EQ(times_asked(), (Counts{{a, 2},
+                                     {b, 2},
+                                     {one + "/ad_0001.mp4", 1},
+                                     {one + "/ad_0002.mp4", 1},
+                                     {two + "/ad_0001.mp4", 1},
+                                     {two + "/ad_0002.mp4", 1}}));
+    EXPECT_NEAR(durations(*second)["ad_0001.mp4"], 4.0, 0.15);
+    EXPECT_NEAR(durations(*second)["ad_0002.mp4"], 3.0, 0.15);
 }
 
 }  // namespace

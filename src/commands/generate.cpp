@@ -134,19 +134,24 @@ ffmpeg::ClipMeta clip_meta_from_input(const ClipInput& input, const Result<ClipI
     return meta;
 }
 
-RunJobs real_jobs(const AppState& state, const GenerateConfig& config) {
+RunJobs real_jobs(const AppState& state, const GenerateConfig& config, ClipProbe probe) {
     RunJobs jobs;
     const std::filesystem::path ffmpeg_path = state.ffmpeg_path;
-    const std::filesystem::path ffprobe_path = state.ffprobe_path;
     std::shared_ptr<std::atomic<bool>> cancel_flag = state.cancel_flag;
     // The request is copied once per run; every job reads it through this one shared copy.
     auto request = std::make_shared<const GenerateConfig>(config);
+    if (!probe) {
+        probe = [ffprobe_path = state.ffprobe_path](const std::string& path) {
+            return ffmpeg::probe_clip(ffprobe_path, path);
+        };
+    }
+    auto clip_probes = std::make_shared<ProbeCache>(probe);
 
     jobs.render = [=](const PreparedCombination& combination) -> Result<void> {
         std::vector<ffmpeg::ClipMeta> clips;
         clips.reserve(combination.clip_inputs.size());
         for (const ClipInput& input : combination.clip_inputs) {
-            clips.push_back(clip_meta_from_input(input, ffmpeg::probe_clip(ffprobe_path, input.path)));
+            clips.push_back(clip_meta_from_input(input, clip_probes->probe(input.path)));
         }
         if (auto rendered = ffmpeg::concatenate_clips(ffmpeg_path, clips, combination.output_path,
                                                       request->target_width, request->target_height,
@@ -160,8 +165,9 @@ RunJobs real_jobs(const AppState& state, const GenerateConfig& config) {
         }
         return {};
     };
-    jobs.measure = [=](const std::string& output_path) -> std::optional<double> {
-        auto probed = ffmpeg::probe_clip(ffprobe_path, output_path);
+    // An output is new with every render, so it is always measured afresh.
+    jobs.measure = [probe](const std::string& output_path) -> std::optional<double> {
+        auto probed = probe(output_path);
         if (!probed) return std::nullopt;
         return probed->duration_secs;
     };

@@ -10,6 +10,7 @@
 
 #include "app_state.h"
 #include "combinations.h"
+#include "commands/probe_cache.h"
 #include "ffmpeg/concat.h"
 #include "records.h"
 #include "util/result.h"
@@ -59,8 +60,10 @@ struct RunJobs {
     std::function<std::optional<double>(const std::string& output_path)> measure;
 };
 
-// The real steps, with the tools of `state` and the request's settings.
-RunJobs real_jobs(const AppState& state, const GenerateConfig& config);
+// The real steps, with the tools of `state` and the request's settings. `probe` reads clips and
+// outputs (ffprobe of `state` when empty). Each clip path is probed once for the life of the
+// jobs, so every run makes its own: a clip replaced between runs is seen afresh.
+RunJobs real_jobs(const AppState& state, const GenerateConfig& config, ClipProbe probe = {});
 
 Result<CompletePayload> run_generation(const AppHandle& app, const AppState& state, const GenerateConfig& config,
                                        const RunJobs& jobs);
